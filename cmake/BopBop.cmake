@@ -1,0 +1,44 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# bopbop_library(NAME LIBS ...) makes one shared library of the folder's sources (recursively,
+# tests excluded) and one test program of its *_test.cpp files. Libraries link with -z defs, so a
+# folder that calls into a folder it does not list fails to link: that keeps the layering honest.
+
+set(BOPBOP_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
+add_link_options(-Wl,--no-as-needed)
+if(BOPBOP_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(bopbop_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(tests ${sources})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC ${BOPBOP_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(NOT BOPBOP_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_LIBS} GTest::gmock GTest::gtest_main)
+    if(TARGET bopbop_testing)
+      target_link_libraries(${name}_tests PRIVATE bopbop_testing)
+    endif()
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "BOPBOP_SOURCE_DIR=${BOPBOP_ROOT};BOPBOP_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
+
+include(GoogleTest)
