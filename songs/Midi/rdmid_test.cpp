@@ -125,7 +125,7 @@ struct EventCase {
   std::vector<std::string> expected;  // between "start 0" and "end 0"
 };
 
-TEST(RdmidTest, EveryEventReachesItsCallbackWithItsAbsoluteTicks) {
+TEST(MidiReaderTest, EveryEventReachesItsCallbackWithItsAbsoluteTicks) {
   const EventCase cases[] = {
       {"channel messages",
        {0x00, 0x93, 60, 100, 0x10, 0x83, 60, 64, 0x01, 0xA2, 61, 5, 0x01, 0xB4, 7, 99, 0x01, 0xC5, 12, 0x01, 0xD6,
@@ -173,7 +173,7 @@ TEST(RdmidTest, EveryEventReachesItsCallbackWithItsAbsoluteTicks) {
   }
 }
 
-TEST(RdmidTest, TracksCountTicksFromZeroAndRunningStatusDoesNotCarryOver) {
+TEST(MidiReaderTest, TracksCountTicksFromZeroAndRunningStatusDoesNotCarryOver) {
   MidiFileWriter midi(1, 480);
   midi.track().noteOn(100, 0, 60, 1).endOfTrack(5);
   midi.track().noteOn(7, 2, 61, 1).event(1, {61, 0});
@@ -184,7 +184,7 @@ TEST(RdmidTest, TracksCountTicksFromZeroAndRunningStatusDoesNotCarryOver) {
                                                   "start 1", "7 on 2 61 1", "8 on 2 61 0", "end 1", "start 2"}));
 }
 
-TEST(RdmidTest, HeaderBytesPastTheSixKnownOnesAreSkipped) {
+TEST(MidiReaderTest, HeaderBytesPastTheSixKnownOnesAreSkipped) {
   std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 9, 0, 1, 0, 1, 1, 0xE0, 0xAA, 0xBB, 0xCC,
                                 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
   Trace out;
@@ -192,7 +192,7 @@ TEST(RdmidTest, HeaderBytesPastTheSixKnownOnesAreSkipped) {
   EXPECT_EQ(out.lines, (std::vector<std::string>{"header 1 1 480", "start 0", "0 eot", "end 0"}));
 }
 
-TEST(RdmidTest, SplitSystemExclusiveIsJoinedFromItsContinuationPackets) {
+TEST(MidiReaderTest, SplitSystemExclusiveIsJoinedFromItsContinuationPackets) {
   std::initializer_list<uint8_t> events = {0x00, 0xF0, 0x02, 0x43, 0x12, 0x10, 0xF7, 0x01, 0x34,
                                            0x10, 0xF7, 0x02, 0x56, 0xF7, 0x00, 0xF7, 0x01, 0x01};
   Trace split, whole;
@@ -204,7 +204,7 @@ TEST(RdmidTest, SplitSystemExclusiveIsJoinedFromItsContinuationPackets) {
                                                     "32 arbitrary 56F7", "32 arbitrary 01", "end 0"}));
 }
 
-TEST(RdmidTest, ACallbackThatAnswersNonZeroStopsTheReader) {
+TEST(MidiReaderTest, ACallbackThatAnswersNonZeroStopsTheReader) {
   MidiFileWriter midi(1, 480);
   midi.track().noteOn(0, 0, 60, 1).noteOn(0, 0, 61, 1).endOfTrack();
   for (int stopAt = 0; stopAt < 6; ++stopAt) {
@@ -215,7 +215,7 @@ TEST(RdmidTest, ACallbackThatAnswersNonZeroStopsTheReader) {
   }
 }
 
-TEST(RdmidTest, NullCallbacksAreSkipped) {
+TEST(MidiReaderTest, NullCallbacksAreSkipped) {
   MidiFileWriter midi(1, 480);
   midi.track().tempo(0, 500000).marker(0, "hi").noteOn(0, 0, 60, 1).event(0, {0xF0, 1, 0xF7}).endOfTrack();
   EXPECT_EQ(readSilently(midi.bytes()), kRdmidOk);
@@ -237,7 +237,7 @@ std::vector<uint8_t> header(std::initializer_list<uint8_t> after) {
   return bytes;
 }
 
-TEST(RdmidTest, MalformedFilesGiveTheirResultCodes) {
+TEST(MidiReaderTest, MalformedFilesGiveTheirResultCodes) {
   const MalformedCase cases[] = {
       {"empty file", {}, kRdmidReadError},
       {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, kRdmidBadChunk},
@@ -296,7 +296,7 @@ std::vector<uint8_t> richFile() {
   return midi.bytes();
 }
 
-TEST(RdmidTest, EveryTruncationOfAValidFileFailsCleanly) {
+TEST(MidiReaderTest, EveryTruncationOfAValidFileFailsCleanly) {
   std::vector<uint8_t> bytes = richFile();
   ASSERT_EQ(readSilently(bytes), kRdmidOk);
   for (size_t length = 0; length < bytes.size(); ++length) {
@@ -305,7 +305,7 @@ TEST(RdmidTest, EveryTruncationOfAValidFileFailsCleanly) {
   }
 }
 
-TEST(RdmidTest, EveryByteChangeOfAValidFileEndsWithACode) {
+TEST(MidiReaderTest, EveryByteChangeOfAValidFileEndsWithACode) {
   std::vector<uint8_t> bytes = richFile();
   for (size_t at = 0; at < bytes.size(); ++at) {
     for (uint8_t value : {0x00, 0x7F, 0x80, 0xF7, 0xFF}) {
