@@ -221,6 +221,27 @@ TEST(MidiReaderTest, NullCallbacksAreSkipped) {
   EXPECT_EQ(readSilently(midi.bytes()), kRdmidOk);
 }
 
+int onTextLength(void* user, RdmidTicks, int, uint32_t length, const unsigned char* bytes) {
+  std::string& out = *static_cast<std::string*>(user);
+  out.assign(reinterpret_cast<const char*>(bytes), length + 1);
+  return 0;
+}
+
+TEST(MidiReaderTest, LongMetaEventsArriveWhole) {
+  std::string text(300000, 'a');
+  for (size_t i = 0; i < text.size(); i += 1000) text[i] = char('b' + i / 1000 % 20);
+  MidiFileWriter midi(0, 96);
+  midi.track().meta(0, 0x05, text).endOfTrack();
+  FILE* file = openBytes(midi.bytes());
+  std::string got;
+  EXPECT_EQ(rdmid(&got, file, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, onTextLength, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr),
+            kRdmidOk);
+  fclose(file);
+  EXPECT_EQ(got, text + '\0');
+}
+
 // ---- malformed files --------------------------------------------------------------------------
 
 struct MalformedCase {
