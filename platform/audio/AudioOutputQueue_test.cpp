@@ -2,65 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-#include <future>
-#include <mutex>
-#include <thread>
 
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioTestSongs.h"
 
 namespace {
-
-// A thread that runs posted work in order, like the reader thread's run loop.
-class CallbackThread {
- public:
-  CallbackThread() : thread_([this] { run(); }) {}
-  ~CallbackThread() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  // Returns once everything posted so far has run.
-  void sync() {
-    std::promise<void> ran;
-    target()([&] { ran.set_value(); });
-    ran.get_future().wait();
-  }
-  AudioCallbackTarget target() {
-    return [this](std::function<void()> work) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (done_) return false;
-      work_.push_back(std::move(work));
-      wake_.notify_all();
-      return true;
-    };
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return done_ || !work_.empty(); });
-      if (work_.empty()) return;
-      auto work = std::move(work_.front());
-      work_.pop_front();
-      lock.unlock();
-      work();
-      lock.lock();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // Feeds a song through a queue the simple way: each buffer that comes back gets the next packets.
 struct Feeder {
@@ -136,7 +83,7 @@ class AudioOutputQueueTest : public ::testing::Test {
   std::vector<float> played_;
   std::unique_ptr<AudioFile> file_;
   Feeder feeder_;
-  CallbackThread callbacks_;
+  audio_test::CallbackThread callbacks_;
   std::unique_ptr<AudioOutputQueue> queue_;
   std::vector<AudioOutputBuffer*> buffers_;
 };
@@ -237,7 +184,7 @@ TEST(AudioOutputQueueSdlTest, PlaysThroughSdlsDummyDriver) {
   format.formatID = kAudioFormatAAC;
   format.framesPerPacket = 1024;
   format.channelsPerFrame = 2;
-  CallbackThread callbacks;
+  audio_test::CallbackThread callbacks;
   std::unique_ptr<AudioOutputQueue> queue;
   ASSERT_EQ(AudioOutputQueue::createOutput(format, &Feeder::played, nullptr, callbacks.target(), queue), kAudioStatusOK);
   AudioTimeStamp stamp;

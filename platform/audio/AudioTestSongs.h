@@ -1,15 +1,22 @@
 #pragma once
 // Test helpers (header only, for the tests of the audio code): songs made by the ffmpeg program
-// from a known signal in a fresh temporary folder, ffmpeg's own decode of them, and a time source
-// the test moves by hand.
+// from a known signal in a fresh temporary folder, ffmpeg's own decode of them, a time source the
+// test moves by hand, and a thread that runs a queue's callbacks.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioOutputQueue.h"
 #include "platform/audio/AudioTimeSource.h"
 
 namespace audio_test {
@@ -49,6 +56,54 @@ class ManualTimeSource final : public AudioTimeSource {
 
  private:
   std::atomic<double> now_{1000.0};
+};
+
+// A thread that runs posted work in order, like the reader thread's run loop.
+class CallbackThread {
+ public:
+  CallbackThread() : thread_([this] { run(); }) {}
+  ~CallbackThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  // Returns once everything posted so far has run.
+  void sync() {
+    std::promise<void> ran;
+    target()([&] { ran.set_value(); });
+    ran.get_future().wait();
+  }
+  AudioCallbackTarget target() {
+    return [this](std::function<void()> work) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (done_) return false;
+      work_.push_back(std::move(work));
+      wake_.notify_all();
+      return true;
+    };
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return done_ || !work_.empty(); });
+      if (work_.empty()) return;
+      auto work = std::move(work_.front());
+      work_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  bool done_ = false;
+  std::thread thread_;
 };
 
 }  // namespace audio_test
