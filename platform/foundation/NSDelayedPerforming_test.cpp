@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct CancelCase {
   const char* selector;  // nullptr: cancel everything of the target
   int argument;
   std::vector<std::string> expected;
+  friend void PrintTo(const CancelCase& cancel, std::ostream* out) { *out << cancel.name; }
 };
 
 class NSDelayedPerformingTest : public ::testing::TestWithParam<CancelCase> {

@@ -321,6 +321,11 @@ void NSRunLoop::runUntilInstant(NSTimeInterval instant) {
 
 void NSRunLoop::run() { runUntilInstant(kNever); }
 
+const std::string& NSRunLoop::currentMode() const {
+  static const std::string kNotRunning;
+  return currentMode_ ? *currentMode_ : kNotRunning;
+}
+
 bool NSRunLoop::holdsWork(RunLoopMode& mode) {
   if (mode.hasTimers() || mode.hasSources()) return true;
   if (postedCount_.load(std::memory_order_acquire) == 0) return false;
@@ -335,7 +340,7 @@ bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
   Ref<NSRunLoop> self(this);  // a callback may drop the last reference to the loop
   if (!holdsWork(mode)) return false;
   Ref<Clock> clock = Clock::shared();
-  std::string outerMode = std::exchange(currentMode_, mode.name());
+  const std::string* outerMode = std::exchange(currentMode_, &mode.name());
   uint64_t stops = stops_.load(std::memory_order_acquire);
   auto stopped = [&] { return stops_.load(std::memory_order_acquire) != stops; };
   for (;;) {
@@ -349,7 +354,7 @@ bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
     handled = waitForInput(mode, *clock, deadline);
     if (handled || lastPass || stopped() || !holdsWork(mode)) break;
   }
-  currentMode_ = std::move(outerMode);
+  currentMode_ = outerMode;
   return true;
 }
 
@@ -371,14 +376,18 @@ bool NSRunLoop::waitForInput(RunLoopMode& mode, Clock& clock, NSTimeInterval dea
     fds.push_back({events ? source->fileDescriptor() : -1, events, 0});
   }
 
+  // Without sources, a look that must not wait needs no system call: posts are counted.
+  bool nothingToLookAt = sources->empty() && postedCount_.load(std::memory_order_acquire) == 0;
   int ready = 0;
   if (!clock.isVirtual()) {
-    ready = pollFor(fds, deadline - clock.monotonic());
+    NSTimeInterval timeout = deadline - clock.monotonic();
+    if (timeout <= 0 && nothingToLookAt) return false;
+    ready = pollFor(fds, timeout);
   } else {
     auto& virtualClock = static_cast<VirtualClock&>(clock);
     if (isMain_) {
       // Only the main loop moves virtual time, and only when nothing else can happen first.
-      ready = pollFor(fds, 0);
+      ready = nothingToLookAt ? 0 : pollFor(fds, 0);
       if (ready == 0) {
         bool jump = false;
         {

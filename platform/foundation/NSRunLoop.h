@@ -74,7 +74,7 @@ class NSRunLoop : public NSObject {
   // least one pass.
   void runUntilInstant(NSTimeInterval instant);
   // The mode of the innermost run, empty while not running.
-  const std::string& currentMode() const { return currentMode_; }
+  const std::string& currentMode() const;
 
  private:
   friend class NSTimer;
@@ -107,7 +107,7 @@ class NSRunLoop : public NSObject {
   std::unordered_set<Ref<NSTimer>> commonTimers_;
   std::vector<Ref<FileDescriptorSource>> commonSources_;
   uint64_t nextSequence_ = 1;
-  std::string currentMode_;
+  const std::string* currentMode_ = nullptr;  // the name held by the running mode
   std::atomic<uint64_t> stops_{0};
   PerformRequestTable performRequests_;
 

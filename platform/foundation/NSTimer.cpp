@@ -11,7 +11,10 @@ constexpr NSTimeInterval kShortestInterval = 0.0001;
 }  // namespace
 
 NSTimer::NSTimer(NSTimeInterval date, NSTimeInterval interval, bool repeats, Block block)
-    : origin_(Clock::shared()->monotonicForDate(date)),
+    : NSTimer(Origin{Clock::shared()->monotonicForDate(date)}, interval, repeats, std::move(block)) {}
+
+NSTimer::NSTimer(Origin origin, NSTimeInterval interval, bool repeats, Block block)
+    : origin_(origin.instant),
       interval_(repeats ? std::max(interval, kShortestInterval) : 0),
       repeats_(repeats),
       block_(std::move(block)) {}
@@ -19,9 +22,8 @@ NSTimer::NSTimer(NSTimeInterval date, NSTimeInterval interval, bool repeats, Blo
 NSTimer::~NSTimer() = default;
 
 Ref<NSTimer> NSTimer::timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Block block) {
-  auto timer = makeRef<NSTimer>(0.0, interval, repeats, std::move(block));
-  timer->origin_ = Clock::shared()->monotonic() + std::max(interval, 0.0);
-  return timer;
+  Origin origin{Clock::shared()->monotonic() + std::max(interval, 0.0)};
+  return Ref<NSTimer>(new NSTimer(origin, interval, repeats, std::move(block)));
 }
 
 Ref<NSTimer> NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats,

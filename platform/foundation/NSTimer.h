@@ -43,6 +43,11 @@ class NSTimer : public NSObject {
  private:
   friend class NSRunLoop;
   friend class RunLoopMode;
+  struct Origin {
+    NSTimeInterval instant;  // monotonic
+  };
+
+  NSTimer(Origin origin, NSTimeInterval interval, bool repeats, Block block);
 
   // Monotonic instant of the next fire.
   NSTimeInterval deadline() const { return origin_ + NSTimeInterval(count_) * interval_; }

@@ -2,29 +2,31 @@
 
 #include "platform/foundation/NSThread.h"
 
-NSTimeInterval VirtualClock::monotonic() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return time_;
-}
-
 void VirtualClock::sleepUntil(NSTimeInterval deadline) {
   if (NSThread::isMainThread()) {
     advanceTo(deadline);
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  moved_.wait(lock, [&] { return time_ >= deadline; });
+  moved_.wait(lock, [&] { return time_.load(std::memory_order_relaxed) >= deadline; });
 }
 
 void VirtualClock::advanceTo(NSTimeInterval instant) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (!(instant > time_)) return;
-  time_ = instant;
+  moveTo(instant);
+}
+
+void VirtualClock::advanceBy(NSTimeInterval seconds) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  moveTo(time_.load(std::memory_order_relaxed) + seconds);
+}
+
+void VirtualClock::moveTo(NSTimeInterval instant) {
+  if (!(instant > time_.load(std::memory_order_relaxed))) return;
+  time_.store(instant, std::memory_order_release);
   moved_.notify_all();
   notifyListeners();
 }
-
-void VirtualClock::advanceBy(NSTimeInterval seconds) { advanceTo(monotonic() + seconds); }
 
 bool VirtualClock::isHeld() const {
   std::lock_guard<std::mutex> guard(mutex_);

@@ -6,6 +6,7 @@
 // taken); run loops of other threads wait for real until it has been advanced far enough. Listeners
 // (waiting run loops) are told whenever it moves or its last hold goes.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ class VirtualClock : public Clock {
 
   explicit VirtualClock(NSTimeInterval dateAtZero = kVirtualClockEpoch) : dateAtZero_(dateAtZero) {}
 
-  NSTimeInterval monotonic() const override;
+  NSTimeInterval monotonic() const override { return time_.load(std::memory_order_acquire); }
   NSTimeInterval now() const override { return dateAtZero_ + monotonic(); }
   bool isVirtual() const override { return true; }
   // On the main thread time simply moves on; elsewhere the caller waits for it to be moved.
@@ -43,12 +44,13 @@ class VirtualClock : public Clock {
   void releaseHold() override;
 
  private:
-  void notifyListeners();  // under mutex_
+  void moveTo(NSTimeInterval instant);  // under mutex_
+  void notifyListeners();               // under mutex_
 
   const NSTimeInterval dateAtZero_;
   mutable std::mutex mutex_;
   std::condition_variable moved_;
-  NSTimeInterval time_ = 0;
+  std::atomic<NSTimeInterval> time_{0};  // written under mutex_
   uint32_t holds_ = 0;
   uint64_t nextToken_ = 1;
   std::vector<std::pair<uint64_t, Listener>> listeners_;
