@@ -21,6 +21,20 @@ void propertyListener(void* player, AudioOutputQueue*, uint32_t property) {
 
 // ---- creation -----------------------------------------------------------------------------------
 
+Ref<VAQFilePlayer> VAQFilePlayer::createWithFile(const std::string& path) {
+  Ref<VAQReaderThread> reader = makeRef<VAQReaderThread>();
+  Ref<NSRunLoop> loop = reader->runloop();
+  if (!loop) return nullptr;
+  Ref<VAQFilePlayer> player = createWithFileRunloopMode(path, [loop](std::function<void()> work) {
+    loop->performInModesBlock({std::string(NSRunLoopCommonModes)}, std::move(work));
+    return true;
+  });
+  if (!player) return nullptr;
+  player->mReadThread = std::move(reader);
+  if (player->allocateBuffersSize(3, player->mAudioFile->bufferSize()) != kAudioStatusOK) return nullptr;
+  return player;
+}
+
 Ref<VAQFilePlayer> VAQFilePlayer::createWithFileRunloopMode(const std::string& path, AudioCallbackTarget target) {
   Ref<VAQFilePlayer> player = makeRef<VAQFilePlayer>();
   int status = player->createQueueRunloopMode(path, std::move(target));

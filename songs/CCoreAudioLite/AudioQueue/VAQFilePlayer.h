@@ -13,10 +13,14 @@
 
 #include "platform/runtime/NSObject.h"
 #include "songs/CCoreAudioLite/AudioQueue/CAudioQueue.h"
+#include "songs/CCoreAudioLite/AudioQueue/VAQReaderThread.h"
 #include "songs/CCoreAudioLite/Utilities/CAudioFile.h"
 
 class VAQFilePlayer : public NSObject {
  public:
+  // initWithFile: a player with its own reader thread and three buffers, or nil when the file
+  // cannot be played.
+  static Ref<VAQFilePlayer> createWithFile(const std::string& path);
   // initWithFile:runloop:mode: callbacks run where target puts them; nil when the queue cannot
   // be made. The caller then allocates the buffers.
   static Ref<VAQFilePlayer> createWithFileRunloopMode(const std::string& path, AudioCallbackTarget target);
@@ -38,6 +42,7 @@ class VAQFilePlayer : public NSObject {
   bool isFlushed();
   Ref<CAudioQueue> queue() const { return mQueue; }
   const Ref<CAudioFile>& audioFile() const { return mAudioFile; }
+  const Ref<VAQReaderThread>& readThread() const { return mReadThread; }
   uint32_t bufferSizeBytes() const { return mBufferSizeBytes; }
 
   int64_t frameToPacket(int64_t frame) const;
@@ -54,6 +59,7 @@ class VAQFilePlayer : public NSObject {
   void finishIfDrained(std::unique_lock<std::mutex>& lock);
   double clockOfQueue();
 
+  Ref<VAQReaderThread> mReadThread;
   Ref<CAudioQueue> mQueue;
   Ref<CAudioFile> mAudioFile;
   AudioStreamDescription mFileFormat;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioTestSongs.h"
@@ -132,6 +133,25 @@ TEST_F(VAQFilePlayerTest, SeekingMovesTheReadPosition) {
   player_->seekToTime(1.0);
   EXPECT_TRUE(player_->isRunning());
   EXPECT_EQ(player_->getCurrentTime(), double(player_->frameToPacket(44100) * 1024));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VAQFilePlayerTest, PlaysOnItsReaderThreadWhichEndsWithThePlayer) {
+  player_ = VAQFilePlayer::createWithFile(song_.string());
+  ASSERT_TRUE(player_);
+  Weak<NSRunLoop> loop = player_->readThread()->runloop();
+  ASSERT_FALSE(loop.expired());
+  player_->start();
+  double last = 0;
+  for (int beat = 0; beat < 90; ++beat) last = clockAfter(1.0 / 30);
+  EXPECT_EQ(last, double(float(109.0 * 1024 / 44100)));
+  EXPECT_FALSE(player_->isRunning());
+  player_ = nullptr;
+  // The thread lets go of its run loop as it ends.
+  while (!loop.expired()) std::this_thread::yield();
 }
 
 }  // namespace
