@@ -185,7 +185,10 @@ void NSRunLoop::addTimerToMode(const Ref<NSTimer>& timer, RunLoopMode& mode) {
 }
 
 void NSRunLoop::enqueueTimer(NSTimer* timer) {
+  // A new sequence first, so that the entries about to be counted stale are stale already when
+  // counting them compacts a queue.
   timer->sequence_ = nextSequence_++;
+  timer->markStale();
   Ref<NSTimer> ref(timer);
   for (RunLoopMode* mode : timer->modes_) mode->enqueueTimer(ref);
 }
@@ -345,10 +348,12 @@ bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
   auto stopped = [&] { return stops_.load(std::memory_order_acquire) != stops; };
   for (;;) {
     NSAutoreleasePool pool;
-    bool handled = runPostedWork(mode.name());
-    fireDueTimers(mode, clock->monotonic());
-    if (handled || stopped()) break;
+    // One reading per pass: a limit that passes after the timers fired still gets a pass that
+    // fires what became due by then.
     NSTimeInterval now = clock->monotonic();
+    bool handled = runPostedWork(mode.name());
+    fireDueTimers(mode, now);
+    if (handled || stopped()) break;
     bool lastPass = now >= limit;
     NSTimeInterval deadline = lastPass ? now : std::min(mode.nextDeadline(), limit);
     handled = waitForInput(mode, *clock, deadline);

@@ -88,7 +88,7 @@ class NSRunLoop : public NSObject {
   RunLoopMode& mode(std::string_view name);
   bool isCommonMode(std::string_view name) const;
   void addTimerToMode(const Ref<NSTimer>& timer, RunLoopMode& mode);
-  void enqueueTimer(NSTimer* timer);       // a new deadline for a scheduled timer
+  void enqueueTimer(NSTimer* timer);       // a new deadline for a scheduled timer, old entries stale
   void forgetTimer(NSTimer* timer);        // an invalidated timer
   void removeSourceFromAllModes(FileDescriptorSource* source);
   void dropSourceIfUnscheduled(FileDescriptorSource* source);

@@ -84,9 +84,7 @@ void NSTimer::runBlock() {
 }
 
 void NSTimer::reschedule() {
-  if (!loop_) return;
-  markStale();
-  loop_->enqueueTimer(this);
+  if (loop_) loop_->enqueueTimer(this);
 }
 
 void NSTimer::markStale() {

@@ -54,7 +54,7 @@ class NSTimer : public NSObject {
   // Called by the run loop for a due fire at `now`, just taken out of the queue of `mode`.
   void fireFromRunLoop(NSTimeInterval now, RunLoopMode* mode);
   void runBlock();
-  void reschedule();  // pushes the new deadline into every mode the timer is in
+  void reschedule();  // queues the new deadline in every mode the timer is in
   void markStale();   // the current entries in the modes' queues no longer count
 
   NSTimeInterval origin_;     // monotonic instant of fire number 0 of the schedule
