@@ -272,7 +272,7 @@ void NSRunLoop::wakeUp() {
 }
 
 void NSRunLoop::stop() {
-  stops_.fetch_add(1, std::memory_order_acq_rel);
+  stopRequested_.store(true, std::memory_order_release);
   wakeUp();
 }
 
@@ -306,7 +306,7 @@ bool NSRunLoop::runPostedWork(const std::string& modeName) {
 
 bool NSRunLoop::runModeBeforeDate(std::string_view modeName, NSTimeInterval limitDate) {
   if (modeName == NSRunLoopCommonModes) return false;
-  return runModeUntil(mode(modeName), Clock::shared()->monotonicForDate(limitDate));
+  return runModeUntil(mode(modeName), Clock::shared()->monotonicForDate(limitDate)) != RunResult::kNothingToRun;
 }
 
 void NSRunLoop::runUntilDate(NSTimeInterval date) { runUntilInstant(Clock::shared()->monotonicForDate(date)); }
@@ -314,12 +314,11 @@ void NSRunLoop::runUntilDate(NSTimeInterval date) { runUntilInstant(Clock::share
 void NSRunLoop::runUntilInstant(NSTimeInterval instant) {
   Ref<NSRunLoop> self(this);
   Ref<Clock> clock = Clock::shared();
-  uint64_t stops = stops_.load(std::memory_order_acquire);
   RunLoopMode& defaultMode = mode(NSDefaultRunLoopMode);
   // At least one pass, so that what is due already runs even when the instant has passed.
   do {
-    if (!runModeUntil(defaultMode, instant)) return;
-  } while (clock->monotonic() < instant && stops_.load(std::memory_order_acquire) == stops);
+    if (runModeUntil(defaultMode, instant) != RunResult::kRan) return;
+  } while (clock->monotonic() < instant);
 }
 
 void NSRunLoop::run() { runUntilInstant(kNever); }
@@ -339,13 +338,13 @@ bool NSRunLoop::holdsWork(RunLoopMode& mode) {
   });
 }
 
-bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
+NSRunLoop::RunResult NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
   Ref<NSRunLoop> self(this);  // a callback may drop the last reference to the loop
-  if (!holdsWork(mode)) return false;
+  if (!holdsWork(mode)) return RunResult::kNothingToRun;
   Ref<Clock> clock = Clock::shared();
   const std::string* outerMode = std::exchange(currentMode_, &mode.name());
-  uint64_t stops = stops_.load(std::memory_order_acquire);
-  auto stopped = [&] { return stops_.load(std::memory_order_acquire) != stops; };
+  bool wasStopped = false;
+  auto stopped = [&] { return wasStopped = wasStopped || stopRequested_.exchange(false, std::memory_order_acq_rel); };
   for (;;) {
     NSAutoreleasePool pool;
     // One reading per pass: a limit that passes after the timers fired still gets a pass that
@@ -360,7 +359,7 @@ bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
     if (handled || lastPass || stopped() || !holdsWork(mode)) break;
   }
   currentMode_ = outerMode;
-  return true;
+  return wasStopped ? RunResult::kStopped : RunResult::kRan;
 }
 
 void NSRunLoop::fireDueTimers(RunLoopMode& mode, NSTimeInterval now) {

@@ -21,7 +21,6 @@ class NSTimer : public NSObject {
 
   // First fire at `date` (a wall date); a repeating interval of 0 or less becomes 0.1 ms.
   NSTimer(NSTimeInterval date, NSTimeInterval interval, bool repeats, Block block);
-  ~NSTimer() override;
 
   // Fires `interval` from now; add it to a run loop to schedule it.
   static Ref<NSTimer> timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Block block);
