@@ -97,8 +97,8 @@ std::optional<SongMetadata> SongMetadata::parse(std::string_view text, std::stri
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
-    line = trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) return fail("expected key = value");
     std::string_view key = trim(line.substr(0, equals));

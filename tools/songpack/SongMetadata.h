@@ -1,6 +1,6 @@
 #pragma once
 // The author's description of a song package, read from a small text file of "key = value"
-// lines ("#" starts a comment):
+// lines (a line starting with "#" is a comment; a value may hold "#", as links do):
 //
 //   title = Paper Lanterns          artist = ...        genre = Electronic
 //   version = 1                     locked = no         themeName = Retro

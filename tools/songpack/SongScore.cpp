@@ -26,6 +26,13 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
+// A comment starts with a word that starts with "#"; inside a word "#" is a sharp.
+std::string_view withoutComment(std::string_view line) {
+  for (size_t at = line.find('#'); at != std::string_view::npos; at = line.find('#', at + 1))
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
+  return line;
+}
+
 std::optional<int> parseInteger(std::string_view word) {
   int value = 0;
   auto [end, failure] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -82,7 +89,7 @@ class ScoreParser {
       std::string_view line = text.substr(0, end);
       text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
       ++number;
-      if (size_t comment = line.find('#'); comment != std::string_view::npos) line = line.substr(0, comment);
+      line = withoutComment(line);
       std::vector<std::string_view> words = splitWords(line);
       bool indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
       if (words.empty()) continue;
