@@ -28,14 +28,18 @@ void addEcho(StereoBuffer& mix, const StereoBuffer& lead, double delaySeconds) {
   }
 }
 
-void normalize(StereoBuffer& mix) {
+// Brings the loudest sample to 0.7: AAC's rebuilt waveform overshoots the original by a few
+// decibels, and the decoded song must not clip. The few drum peaks that stand far above the
+// rest are rounded off first (a soft tanh curve), so the song as a whole plays louder.
+void master(StereoBuffer& mix) {
+  constexpr float kDrive = 1.6f;
   float peak = 0;
   for (size_t i = 0; i < mix.frames(); ++i) peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
   if (peak == 0) return;
-  float scale = 0.89f / peak;
+  float drive = kDrive / peak, scale = 0.7f / std::tanh(kDrive);
   for (size_t i = 0; i < mix.frames(); ++i) {
-    mix.left[i] *= scale;
-    mix.right[i] *= scale;
+    mix.left[i] = scale * std::tanh(drive * mix.left[i]);
+    mix.right[i] = scale * std::tanh(drive * mix.right[i]);
   }
 }
 
@@ -44,25 +48,26 @@ void normalize(StereoBuffer& mix) {
 StereoBuffer SongSynthesizer::render(const ScoreTimeline& timeline) {
   size_t frames = size_t(std::ceil((timeline.end + kTailSeconds) * kSampleRate));
   StereoBuffer mix(kSampleRate, frames);
+  // Gains set the balance: kick, bass and lead up front, snare a little behind, then pad and hats.
   SynthVoices band(mix);
   for (const TimedHit& hit : timeline.hits) {
     float gain = hit.soft ? 0.45f : 1.0f;
     switch (hit.voice) {
-      case DrumVoice::Kick: band.kick(hit.time, 0.9f * gain); break;
-      case DrumVoice::Snare: band.snare(hit.time, 0.7f * gain); break;
-      case DrumVoice::Hat: band.hat(hit.time, gain); break;
+      case DrumVoice::Kick: band.kick(hit.time, 0.8f * gain); break;
+      case DrumVoice::Snare: band.snare(hit.time, 1.2f * gain); break;
+      case DrumVoice::Hat: band.hat(hit.time, 0.9f * gain); break;
       case DrumVoice::Crash: band.crash(hit.time, gain); break;
     }
   }
-  for (const TimedNote& note : timeline.bass) band.bass(note.start, note.duration * 0.95, note.pitch, 0.32f);
+  for (const TimedNote& note : timeline.bass) band.bass(note.start, note.duration * 0.95, note.pitch, 0.9f);
   for (const TimedChord& chord : timeline.chords)
-    for (int pitch : chordPitches(chord.chord)) band.pad(chord.start, chord.duration, pitch, 0.045f);
+    for (int pitch : chordPitches(chord.chord)) band.pad(chord.start, chord.duration, pitch, 0.065f);
 
   StereoBuffer lead(kSampleRate, frames);
   SynthVoices singer(lead);
-  for (const TimedNote& note : timeline.lead) singer.lead(note.start, note.duration * 0.92, note.pitch, 0.2f);
+  for (const TimedNote& note : timeline.lead) singer.lead(note.start, note.duration * 0.92, note.pitch, 0.58f);
   addEcho(mix, lead, 0.75 * 60.0 / timeline.openingTempo);
 
-  normalize(mix);
+  master(mix);
   return mix;
 }

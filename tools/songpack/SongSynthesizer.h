@@ -1,7 +1,7 @@
 #pragma once
 // Renders a score's timeline to stereo audio: drums, bass, a pad on the chords and the lead with
-// a ping-pong echo, mixed and scaled so the loudest sample sits just under full scale. The same
-// timeline gives the same samples on every run.
+// a ping-pong echo, mixed, its loudest peaks rounded off, and scaled with room for the encoder's
+// overshoot. The same timeline gives the same samples on every run.
 
 #include "tools/songpack/ScoreTimeline.h"
 #include "tools/songpack/StereoBuffer.h"
