@@ -118,6 +118,16 @@ TEST_F(BundledSongTest, ChartsUseOnlyTheLaneNotesWithHoldsAndShakes) {
   }
 }
 
+TEST_F(BundledSongTest, TheFirstNoteHasTimeToTravelDownItsLane) {
+  constexpr double kTravelSeconds = 2.4;  // a lane's default time window
+  for (const auto& [level, chart] : *charts_) {
+    ASSERT_FALSE(chart.notes.empty());
+    double first = chart.notes.front().first;
+    for (const auto& note : chart.notes) first = std::min(first, note.first);
+    EXPECT_GE(first, kTravelSeconds) << "level " << level;
+  }
+}
+
 TEST_F(BundledSongTest, NoTwoNotesStartTogether) {
   for (const auto& [level, chart] : *charts_) {
     std::set<double> starts;

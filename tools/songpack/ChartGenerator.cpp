@@ -76,14 +76,17 @@ std::vector<ChartNote> ChartGenerator::notesForLevel(const ScoreTimeline& timeli
     previousStart = tune.start;
   }
 
-  // Drum hits fill the gaps of the tune; the tune's own notes come first.
+  // Drum hits fill the gaps of the tune, from its first note to its last; the tune's own notes
+  // come first.
   size_t tuneNotes = notes.size();
+  double tuneStart = notes.empty() ? 0 : notes.front().start;
+  double tuneEnd = notes.empty() ? 0 : notes.back().start + notes.back().duration;
   double tap = kTapSteps * 60.0 / timeline.openingTempo / 4.0;
   size_t next = 0;  // the first tune note that ends after the hit
   double previousDrum = -1e9;
   for (const TimedHit& hit : timeline.hits) {
     bool wanted = !hit.soft && ((hit.voice == DrumVoice::Snare && rule.snareTaps) || (hit.voice == DrumVoice::Kick && rule.kickTaps));
-    if (!wanted) continue;
+    if (!wanted || hit.time < tuneStart || hit.time > tuneEnd) continue;
     while (next < tuneNotes && notes[next].start + notes[next].duration + kDrumRoom <= hit.time) ++next;
     bool crowded = (next < tuneNotes && notes[next].start - kDrumRoom < hit.time) || hit.time - previousDrum < kDrumRoom;
     if (crowded || nearAny(shakes, hit.time, hit.time + tap)) continue;
