@@ -76,6 +76,27 @@ TEST(UIImageTest, EveryOrientationDrawsUpright) {
   }
 }
 
+TEST(UIImageTest, StretchableImagesKeepTheirCaps) {
+  Ref<UIImage> image = UIImage::imageWithCGImage(storedImage())->stretchableImageWithLeftCapWidthTopCapHeight(1, 0);
+  Ref<CGContext> context = CGContext::createBitmap(7, 4, CGColorModel::rgba, CGOrigin::topLeft);
+  image->drawInRect(*context, CGRectMake(0, 0, 7, 4));
+  std::vector<uint8_t> bytes = context->pixelBytes();
+  std::string top, bottom;
+  for (int x = 0; x < 7; ++x) top += nameOf(&bytes[x * 4]), bottom += nameOf(&bytes[(3 * 7 + x) * 4]);
+  EXPECT_EQ(top, "RGGGGGB");  // without a top cap the rows scale as a whole
+  EXPECT_EQ(bottom, "CMMMMMY");
+
+  // Caps belong to the upright picture: turned right, the stored bottom row is the left column.
+  Ref<UIImage> turned = UIImage::imageWithCGImage(storedImage(), 1, UIImageOrientation::right)
+                            ->stretchableImageWithLeftCapWidthTopCapHeight(0, 1);
+  context = CGContext::createBitmap(2, 6, CGColorModel::rgba, CGOrigin::topLeft);
+  turned->drawInRect(*context, CGRectMake(0, 0, 2, 6));
+  bytes = context->pixelBytes();
+  std::string left;
+  for (int y = 0; y < 6; ++y) left += nameOf(&bytes[y * 2 * 4]);
+  EXPECT_EQ(left, "CMMMMY");
+}
+
 TEST(UIImageTest, SizeIsInPointsAndUpright) {
   Ref<UIImage> image = UIImage::imageWithCGImage(storedImage(), 2, UIImageOrientation::right);
   EXPECT_EQ(image->size(), (CGSize{1, 1.5f}));
