@@ -1,7 +1,15 @@
 #include "platform/runtime/NSObject.h"
 
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+
+#include "platform/runtime/Class.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/NSMethodSignature.h"
+#include "platform/runtime/RuntimeHooks.h"
+#include "platform/runtime/TypeCode.h"
 
 namespace runtime_detail {
 
@@ -74,4 +82,138 @@ runtime_detail::WeakControl* NSObject::weakControl() const noexcept {
   if (weakControl_.compare_exchange_strong(control, fresh, std::memory_order_acq_rel)) return fresh;
   delete fresh;
   return control;
+}
+
+// ---- class, reflection, messages ------------------------------------------------------------
+
+Class* NSObject::objectClass() const { return staticClass(); }
+
+std::string NSObject::className() const { return objectClass()->name(); }
+
+bool NSObject::isKindOfClass(const Class* cls) const { return cls && objectClass()->isSubclassOfClass(cls); }
+
+bool NSObject::isMemberOfClass(const Class* cls) const { return objectClass() == cls; }
+
+bool NSObject::respondsToSelector(Selector selector) const {
+  return objectClass()->instancesRespondToSelector(selector);
+}
+
+Ref<NSMethodSignature> NSObject::methodSignatureForSelector(Selector selector) const {
+  const Method* method = objectClass()->instanceMethod(selector);
+  return method ? makeRef<NSMethodSignature>(*method) : nullptr;
+}
+
+std::string NSObject::description() const {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  return "<" + className() + ": " + address + ">";
+}
+
+id NSObject::copy() const { return nullptr; }
+id NSObject::mutableCopy() const { return nullptr; }
+
+namespace {
+
+// performSelector: and friends send only objects and keep only an object result.
+id performWithObjects(NSObject* receiver, Selector selector, std::initializer_list<NSObject*> objects) {
+  const Method* method = receiver->objectClass()->instanceMethod(selector);
+  if (!method) {
+    runtime_detail::runtimeLog(receiver->className() + " does not respond to " + selector.name());
+    return nullptr;
+  }
+  if (method->argumentTypes.size() != objects.size()) return nullptr;
+  for (const std::string& type : method->argumentTypes) {
+    if (type[0] != '@' && type[0] != '#') return nullptr;
+  }
+  NSObject* slots[2] = {};
+  void* arguments[2] = {};
+  size_t index = 0;
+  for (NSObject* object : objects) {
+    slots[index] = object;
+    arguments[index] = &slots[index];
+    ++index;
+  }
+  bool answersObject = method->returnType[0] == '@' || method->returnType[0] == '#';
+  if (answersObject) {
+    id result;
+    method->invoke(receiver, arguments, &result);
+    return result;
+  }
+  alignas(16) unsigned char ignored[64];
+  if (TypeEncoding::sizeOf(method->returnType) > sizeof ignored) return nullptr;
+  method->invoke(receiver, arguments, ignored);
+  return nullptr;
+}
+
+}  // namespace
+
+id NSObject::performSelector(Selector selector) { return performWithObjects(this, selector, {}); }
+
+id NSObject::performSelectorWithObject(Selector selector, const id& object) {
+  return performWithObjects(this, selector, {object.get()});
+}
+
+id NSObject::performSelectorWithObjectWithObject(Selector selector, const id& first, const id& second) {
+  return performWithObjects(this, selector, {first.get(), second.get()});
+}
+
+// ---- key-value coding -------------------------------------------------------------------------
+
+id NSObject::valueForKey(std::string_view key) {
+  auto& coding = runtime_detail::keyValueCoding();
+  return coding.valueForKey ? coding.valueForKey(this, key) : valueForUndefinedKey(key);
+}
+
+void NSObject::setValueForKey(const id& value, std::string_view key) {
+  auto& coding = runtime_detail::keyValueCoding();
+  if (coding.setValueForKey) {
+    coding.setValueForKey(this, value, key);
+  } else {
+    setValueForUndefinedKey(value, key);
+  }
+}
+
+id NSObject::valueForKeyPath(std::string_view keyPath) {
+  size_t dot = keyPath.find('.');
+  if (dot == std::string_view::npos) return valueForKey(keyPath);
+  id next = valueForKey(keyPath.substr(0, dot));
+  return next ? next->valueForKeyPath(keyPath.substr(dot + 1)) : nullptr;
+}
+
+void NSObject::setValueForKeyPath(const id& value, std::string_view keyPath) {
+  size_t dot = keyPath.find('.');
+  if (dot == std::string_view::npos) return setValueForKey(value, keyPath);
+  if (id next = valueForKey(keyPath.substr(0, dot))) next->setValueForKeyPath(value, keyPath.substr(dot + 1));
+}
+
+id NSObject::valueForUndefinedKey(std::string_view key) {
+  runtime_detail::runtimeLog("[<" + className() + "> valueForUndefinedKey:]: this class is not key value "
+                             "coding-compliant for the key " + std::string(key) + ".");
+  return nullptr;
+}
+
+void NSObject::setValueForUndefinedKey(const id&, std::string_view key) {
+  runtime_detail::runtimeLog("[<" + className() + "> setValue:forUndefinedKey:]: this class is not key value "
+                             "coding-compliant for the key " + std::string(key) + ".");
+}
+
+// ---- registration -----------------------------------------------------------------------------
+
+namespace {
+bool isEqualTo(NSObject* self, NSObject* other) { return self->isEqual(other); }
+unsigned long hashOf(NSObject* self) { return self->hash(); }
+}  // namespace
+
+BOPBOP_REGISTER(NSObject) {
+  cls.method<&NSObject::objectClass>("class");
+  cls.method<&NSObject::isKindOfClass>("isKindOfClass:");
+  cls.method<&NSObject::isMemberOfClass>("isMemberOfClass:");
+  cls.method<&NSObject::respondsToSelector>("respondsToSelector:");
+  cls.method<&isEqualTo>("isEqual:");
+  cls.method<&hashOf>("hash");
+  cls.method<&NSObject::copy>("copy");
+  cls.method<&NSObject::mutableCopy>("mutableCopy");
+  cls.method<&NSObject::performSelector>("performSelector:");
+  cls.method<&NSObject::performSelectorWithObject>("performSelector:withObject:");
+  cls.method<&NSObject::performSelectorWithObjectWithObject>("performSelector:withObject:withObject:");
 }

@@ -8,9 +8,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/runtime/Ref.h"
+#include "platform/runtime/Selector.h"
 
+class Class;
+class NSMethodSignature;
+template <class T>
+class ClassBuilder;
 class NSObject;
 
 namespace runtime_detail {
@@ -20,8 +27,26 @@ void weakControlRelease(WeakControl* control) noexcept;
 NSObject* weakControlLock(WeakControl* control) noexcept;  // returns a retained object or null
 }  // namespace runtime_detail
 
+// Declares a class to the runtime; the first line of the class body (leaves the body public).
+// The matching BOPBOP_REGISTER(Name) { ... } in the .cpp lists the members reachable by name.
+#define BOPBOP_CLASS(Name, Super)                                 \
+ public:                                                          \
+  using Superclass = Super;                                       \
+  static constexpr const char* kClassName = #Name;                \
+  static Class* staticClass();                                    \
+  static void registerMembers(ClassBuilder<Name>& cls);           \
+  Class* objectClass() const override { return staticClass(); }
+
+// `id` of the platform: any object.
+using id = Ref<NSObject>;
+
 class NSObject {
  public:
+  using Superclass = void;
+  static constexpr const char* kClassName = "NSObject";
+  static Class* staticClass();
+  static void registerMembers(ClassBuilder<NSObject>& cls);
+
   NSObject() noexcept = default;
   NSObject(const NSObject&) = delete;
   NSObject& operator=(const NSObject&) = delete;
@@ -32,8 +57,36 @@ class NSObject {
   void releaseObject() const noexcept;
   uint32_t retainCount() const noexcept;
 
+  // The selector `class`; for a class object its metaclass.
+  virtual Class* objectClass() const;
+  std::string className() const;
+  bool isKindOfClass(const Class* cls) const;
+  bool isMemberOfClass(const Class* cls) const;
+  bool respondsToSelector(Selector selector) const;
+  Ref<NSMethodSignature> methodSignatureForSelector(Selector selector) const;
+
   virtual bool isEqual(const NSObject* other) const;
   virtual size_t hash() const;
+  // What "%@" prints: "<ClassName: 0x...>" unless a class says better.
+  virtual std::string description() const;
+  // Nil for objects that cannot be copied; immutable values answer themselves.
+  virtual id copy() const;
+  virtual id mutableCopy() const;
+
+  // The immediate forms of performSelector:; nil unless the method answers an object.
+  id performSelector(Selector selector);
+  id performSelectorWithObject(Selector selector, const id& object);
+  id performSelectorWithObjectWithObject(Selector selector, const id& first, const id& second);
+
+  // Key-value coding. The default bodies box scalars in NSNumber and structures in NSValue, which
+  // live a layer up: platform_foundation installs them (KeyValueCoding) when it loads.
+  virtual id valueForKey(std::string_view key);
+  virtual void setValueForKey(const id& value, std::string_view key);
+  virtual id valueForKeyPath(std::string_view keyPath);
+  virtual void setValueForKeyPath(const id& value, std::string_view keyPath);
+  // Called for a key with no accessor and no instance variable: logs and answers nil.
+  virtual id valueForUndefinedKey(std::string_view key);
+  virtual void setValueForUndefinedKey(const id& value, std::string_view key);
 
   // For Weak<T>: the object's weak control block, made on first use.
   runtime_detail::WeakControl* weakControl() const noexcept;
@@ -84,6 +137,3 @@ class Weak {
   runtime_detail::WeakControl* control_ = nullptr;
   T* object_ = nullptr;  // valid only while control_ says the object is alive
 };
-
-// `id` of the platform: any object.
-using id = Ref<NSObject>;

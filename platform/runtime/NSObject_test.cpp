@@ -63,7 +63,9 @@ TEST(NSObjectTest, WeakLockRacingLastReleaseNeverResurrects) {
     Weak<Tracked> weak = strong;
     std::thread locker([&] {
       for (int i = 0; i < 100; ++i) {
-        if (Ref<Tracked> got = weak.lock()) EXPECT_GT(got->retainCount(), 0u);
+        if (Ref<Tracked> got = weak.lock()) {
+          EXPECT_GT(got->retainCount(), 0u);
+        }
       }
     });
     strong = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// Threads: the main one, threads started here and threads met on the way (made lazily).
+//
+// The thread dictionary belongs to its thread and is read and written there only. Sleeping goes
+// through the shared clock, so a virtual clock sleeps without waiting.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/foundation/Clock.h"
+#include "platform/runtime/NSObject.h"
+
+class NSThread : public NSObject {
+ public:
+  explicit NSThread(std::function<void()> block = nullptr) : block_(std::move(block)) {}
+
+  // Starts a thread that runs `block` and ends.
+  static void detachNewThreadWithBlock(std::function<void()> block);
+  static Ref<NSThread> currentThread();
+  static Ref<NSThread> mainThread();
+  static bool isMainThread();
+  static void sleepForTimeInterval(NSTimeInterval seconds);
+  static void sleepUntilDate(NSTimeInterval date);
+
+  // Runs the block on a new thread; once only.
+  void start();
+  void cancel() { cancelled_.store(true, std::memory_order_release); }
+  bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  bool isExecuting() const { return state_.load(std::memory_order_acquire) == State::kExecuting; }
+  bool isFinished() const { return state_.load(std::memory_order_acquire) == State::kFinished; }
+
+  std::unordered_map<std::string, id>& threadDictionary() { return dictionary_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+ private:
+  enum class State { kNew, kExecuting, kFinished };
+
+  std::function<void()> block_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<State> state_{State::kNew};
+  std::unordered_map<std::string, id> dictionary_;
+  std::string name_;
+};

@@ -1,0 +1,199 @@
+#include "songs/Midi/KBMidiFile.h"
+
+// Sections: tempo changes, tracks and bytes, reading a MIDI file (marker texts, reader callbacks,
+// the factory).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "songs/Midi/rdmid.h"
+
+// ---- tempo changes ----------------------------------------------------------------------------
+
+void KBMidiFile::setTempoChanges(std::vector<Ref<KBMidiTempoMap>> tempoChanges) {
+  tempoChanges_ = std::move(tempoChanges);
+  tempoSteps_.clear();
+  for (const Ref<KBMidiTempoMap>& change : tempoChanges_) indexTempoChange(*change);
+}
+
+void KBMidiFile::setTempoStartTime(double tempo, double ticks) {
+  tempoChanges_.push_back(makeRef<KBMidiTempoMap>(ticks, tempo));
+  indexTempoChange(*tempoChanges_.back());
+}
+
+void KBMidiFile::indexTempoChange(const KBMidiTempoMap& change) {
+  while (!tempoSteps_.empty() && !(tempoSteps_.back().startTime < change.startTime())) tempoSteps_.pop_back();
+  tempoSteps_.push_back({change.startTime(), change.tempo()});
+}
+
+double KBMidiFile::tempoForTime(double ticks) const {
+  auto after = std::upper_bound(tempoSteps_.begin(), tempoSteps_.end(), ticks,
+                                [](double tick, const TempoStep& step) { return tick < step.startTime; });
+  return after == tempoSteps_.begin() ? 120.0 : std::prev(after)->tempo;
+}
+
+// ---- tracks and bytes -------------------------------------------------------------------------
+
+void KBMidiFile::cleanUp() {
+  std::erase_if(tracks_, [](const Ref<KBMidiTrack>& track) { return track->events().empty(); });
+}
+
+bool KBMidiFile::writeToFileAtomically(const std::string& path, bool atomically) const {
+  std::string target = path;
+  if (atomically) {
+    target = path + ".XXXXXX";
+    int descriptor = mkstemp(target.data());
+    if (descriptor < 0) return false;
+    close(descriptor);
+  }
+  FILE* file = fopen(target.c_str(), "wb");
+  bool written = file && fwrite(rawData_.data(), 1, rawData_.size(), file) == rawData_.size();
+  if (file && fclose(file) != 0) written = false;
+  if (atomically && (!written || rename(target.c_str(), path.c_str()) != 0)) {
+    unlink(target.c_str());
+    return false;
+  }
+  return written;
+}
+
+// ---- reading a MIDI file ----------------------------------------------------------------------
+
+namespace {
+
+bool isWhitespaceOrNewline(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isWhitespaceOrNewline(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isWhitespaceOrNewline(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The leading decimal integer of the text, 0 without one, clamped to 32 bits.
+int32_t intValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isWhitespaceOrNewline(text[i])) ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(INT32_MAX) + 1);
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// "ID:" markers carry two numbers a and b separated by one space; the id is a × 10000 + b.
+void applyIdMarker(KBMidiFile& file, std::string_view rest) {
+  size_t space = rest.find(' ');
+  if (space == std::string_view::npos || rest.find(' ', space + 1) != std::string_view::npos) return;
+  file.setTrackID(int64_t(intValue(rest.substr(0, space))) * 10000 + intValue(rest.substr(space + 1)));
+}
+
+void applyMarker(KBMidiFile& file, std::string_view text) {
+  if (text.starts_with("TITLE:")) {
+    file.setTitle(std::string(trimmed(text.substr(6))));
+  } else if (text.starts_with("ARTIST:")) {
+    file.setCopyrightInfo(std::string(trimmed(text.substr(7))));
+  } else if (text.starts_with("ID:")) {
+    applyIdMarker(file, trimmed(text.substr(3)));
+  }
+}
+
+KBMidiFile& chart(void* user) { return *static_cast<KBMidiFile*>(user); }
+
+// Every event is timed with the tempo in effect at its own tick, over the whole span from tick 0.
+Ref<KBMidiEvent> eventAt(KBMidiFile& file, RdmidTicks ticks, int32_t type) {
+  Ref<KBMidiEvent> event = makeRef<KBMidiEvent>();
+  double tick = double(ticks);
+  event->setType(type);
+  event->setTime(tick / file.timeDivision() / file.tempoForTime(tick) * 60.0);
+  event->setTimeInQuarterNotes(tick / file.timeDivision());
+  file.tracks().back()->addEvent(event);
+  return event;
+}
+
+int onHeader(void* user, int /*format*/, int /*trackCount*/, int division) {
+  // A zero division would make every time a division by zero.
+  if (division == 0) return 1;
+  chart(user).setTimeDivision(double(division));
+  return 0;
+}
+
+int onTrackStart(void* user, int index) {
+  chart(user).addTrack(makeRef<KBMidiTrack>(index));
+  return 0;
+}
+
+int addNote(void* user, RdmidTicks ticks, int channel, int note, int velocity, int32_t type) {
+  Ref<KBMidiEvent> event = eventAt(chart(user), ticks, type);
+  event->setNote(note);
+  event->setChannel(channel);
+  event->setVelocity(velocity);
+  return 0;
+}
+
+int onNoteOff(void* user, RdmidTicks ticks, int channel, int note, int velocity) {
+  return addNote(user, ticks, channel, note, velocity, KBMidiEvent::kNoteOff);
+}
+
+int onNoteOn(void* user, RdmidTicks ticks, int channel, int note, int velocity) {
+  return addNote(user, ticks, channel, note, velocity, velocity == 0 ? KBMidiEvent::kNoteOff : KBMidiEvent::kNoteOn);
+}
+
+int onTempo(void* user, RdmidTicks ticks, uint32_t microsecondsPerQuarter) {
+  if (microsecondsPerQuarter != 0) {
+    chart(user).setTempoStartTime(60000000.0 / double(microsecondsPerQuarter), double(ticks));
+  }
+  return 0;
+}
+
+int onText(void* user, RdmidTicks ticks, int type, uint32_t length, const unsigned char* bytes) {
+  // The text ends at its first zero byte, as the reader's terminated copy reads in C.
+  const char* characters = reinterpret_cast<const char*>(bytes);
+  std::string text(characters, strnlen(characters, length));
+  KBMidiFile& file = chart(user);
+  if (type == 2) {
+    file.setCopyrightInfo(std::move(text));
+  } else if (type == 6) {
+    applyMarker(file, text);
+    eventAt(file, ticks, KBMidiEvent::kMarker)->setText(std::move(text));
+  }
+  return 0;
+}
+
+int readInto(KBMidiFile& file, FILE* stream) {
+  return rdmid(&file, stream, 0, onHeader, onTrackStart, nullptr, onNoteOff, onNoteOn, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, onText, nullptr, onTempo, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr);
+}
+
+bool readAllBytes(FILE* stream, std::vector<uint8_t>& bytes) {
+  if (fseek(stream, 0, SEEK_SET) != 0) return false;
+  unsigned char block[65536];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, stream)) > 0) bytes.insert(bytes.end(), block, block + got);
+  return !ferror(stream);
+}
+
+}  // namespace
+
+Ref<KBMidiFile> KBMidiFile::createWithContentsOfFile(const std::string& path) {
+  FILE* stream = fopen(path.c_str(), "rb");
+  if (!stream) return nullptr;
+  Ref<KBMidiFile> file = makeRef<KBMidiFile>();
+  int result = readInto(*file, stream);
+  std::vector<uint8_t> bytes;
+  if (result == kRdmidOk && !readAllBytes(stream, bytes)) result = kRdmidReadError;
+  fclose(stream);
+  if (result != kRdmidOk) {
+    fprintf(stderr, "%s read failed %d\n", "-[KBMidiFile initWithContentsOfFile:]", result);
+    return nullptr;
+  }
+  file->cleanUp();
+  file->setRawData(std::move(bytes));
+  return file;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One note chart: the tracks of timed note and marker events converted from a Standard MIDI
+// File, the file's tempo changes, and the file's own bytes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/NSObject.h"
+#include "songs/Midi/KBMidiTempoMap.h"
+#include "songs/Midi/KBMidiTrack.h"
+
+class KBMidiFile : public NSObject {
+ public:
+  KBMidiFile() = default;
+
+  // Reads and converts a MIDI file; nil when it cannot be opened or read.
+  static Ref<KBMidiFile> createWithContentsOfFile(const std::string& path);
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  // Holds the artist.
+  const std::string& copyrightInfo() const { return copyrightInfo_; }
+  void setCopyrightInfo(std::string copyrightInfo) { copyrightInfo_ = std::move(copyrightInfo); }
+  int64_t trackID() const { return trackID_; }
+  void setTrackID(int64_t trackID) { trackID_ = trackID; }
+  double timeDivision() const { return timeDivision_; }  // ticks per quarter note
+  void setTimeDivision(double timeDivision) { timeDivision_ = timeDivision; }
+  double tempo() const { return tempo_; }  // beats per minute
+  void setTempo(double tempo) { tempo_ = tempo; }
+
+  const std::vector<Ref<KBMidiTrack>>& tracks() const { return tracks_; }
+  void setTracks(std::vector<Ref<KBMidiTrack>> tracks) { tracks_ = std::move(tracks); }
+  void addTrack(Ref<KBMidiTrack> track) { tracks_.push_back(std::move(track)); }
+  // Removes every track without events.
+  void cleanUp();
+
+  const std::vector<Ref<KBMidiTempoMap>>& tempoChanges() const { return tempoChanges_; }
+  void setTempoChanges(std::vector<Ref<KBMidiTempoMap>> tempoChanges);
+  // Appends a tempo change.
+  void setTempoStartTime(double tempo, double ticks);
+  // The tempo of the last tempo change that starts at or before the tick; 120 when none does.
+  double tempoForTime(double ticks) const;
+
+  const std::vector<uint8_t>& rawData() const { return rawData_; }
+  void setRawData(std::vector<uint8_t> rawData) { rawData_ = std::move(rawData); }
+  const std::vector<uint8_t>& midiData() const { return rawData_; }
+  bool writeToFileAtomically(const std::string& path, bool atomically) const;
+
+ private:
+  void indexTempoChange(const KBMidiTempoMap& change);
+
+  std::string title_;
+  std::string copyrightInfo_;
+  int64_t trackID_ = 0;
+  std::vector<Ref<KBMidiTrack>> tracks_;
+  double timeDivision_ = 0;
+  double tempo_ = 120;
+  std::vector<Ref<KBMidiTempoMap>> tempoChanges_;
+  // The tempo changes that some tick can still select. A change is hidden for good by a later one
+  // that starts no later, so start times rise along this list and tempoForTime is a binary
+  // search instead of a walk back over every change.
+  struct TempoStep {
+    double startTime;
+    double tempo;
+  };
+  std::vector<TempoStep> tempoSteps_;
+  std::vector<uint8_t> rawData_;
+};
