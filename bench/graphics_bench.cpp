@@ -39,6 +39,11 @@ void BM_RoundedRectangleFill(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundedRectangleFill)->Unit(benchmark::kMicrosecond);
 
+void BM_MakeFont(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(UIFont::fontWithNameSize("HelveticaNeue-Bold", 16));
+}
+BENCHMARK(BM_MakeFont)->Unit(benchmark::kMicrosecond);
+
 void BM_MeasureLabel(benchmark::State& state) {
   Ref<UIFont> font = UIFont::fontWithNameSize("HelveticaNeue-Bold", 16);
   for (auto _ : state) benchmark::DoNotOptimize(UIStringDrawing::sizeWithFont("Through the Fire and Flames", *font));
