@@ -126,6 +126,16 @@ TEST_F(JPEGCodecTest, RefusesDamagedAndForeignData) {
   const uint8_t text[] = "\xff\xd8\xff not really a JPEG";
   EXPECT_FALSE(JPEGCodec::decode(text, sizeof text).image);
   EXPECT_FALSE(JPEGCodec::decode(nullptr, 0).image);
+
+  // A header claiming 60000 × 60000 pixels is refused before anything that size is allocated.
+  std::vector<uint8_t> huge = jpeg;
+  for (size_t i = 2; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xff && huge[i + 1] == 0xc0) {
+      huge[i + 5] = 0xea, huge[i + 6] = 0x60, huge[i + 7] = 0xea, huge[i + 8] = 0x60;
+      break;
+    }
+  ASSERT_NE(huge, jpeg);
+  EXPECT_FALSE(JPEGCodec::decode(huge.data(), huge.size()).image);
 }
 
 }  // namespace

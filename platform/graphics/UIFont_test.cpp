@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
 #include "platform/graphics/FontLibrary.h"
 
 // Pango's fontconfig font map drops a font list when it takes our configuration, and its start-up
@@ -53,6 +61,32 @@ TEST(UIFontTest, MetricsScaleWithSizeAndFontsCompareByNameAndSize) {
   EXPECT_TRUE(large->isEqual(UIFont::fontWithNameSize("HelveticaNeue", 20).get()));
   EXPECT_FALSE(large->isEqual(small.get()));
   EXPECT_EQ(large->hash(), UIFont::fontWithNameSize("HelveticaNeue", 20)->hash());
+}
+
+TEST(UIFontTest, TheUsersFontConfigurationIsIgnored) {
+  // A user configuration that would swap every font and turn hinting on: the pinned sizes and
+  // files must not move. The checks run in a child process that starts with it.
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "fonts-test-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(pattern.data()));
+  fs::path dir = pattern;
+  std::ofstream(dir / "fonts.conf") << R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <match target="pattern"><edit name="family" mode="assign"><string>DejaVu Serif</string></edit></match>
+  <match target="font"><edit name="hintstyle" mode="assign"><const>hintfull</const></edit></match>
+</fontconfig>
+)";
+  std::string command = "FONTCONFIG_FILE='" + (dir / "fonts.conf").string() + "' XDG_CONFIG_HOME='" + dir.string() +
+                        "' /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=UIStringDrawingTest.MeasuredSizesArePinned:UIFontTest.FaceNamesMapToThePinnedFreeFonts"
+                        " > '" + (dir / "log").string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::ifstream log(dir / "log");
+  std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+  fs::remove_all(dir);
 }
 
 }  // namespace
