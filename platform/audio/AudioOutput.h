@@ -1,6 +1,6 @@
 #pragma once
-// Which output device new queues play through: the sound card (SDL) unless a virtual time
-// source has been chosen, as tests and the headless demo do.
+// Which output device new queues play through: a virtual device when a virtual time source has
+// been chosen or the shared clock is virtual (tests, the headless demo), else the sound card (SDL).
 
 #include <memory>
 #include <mutex>

@@ -185,7 +185,10 @@ void NSRunLoop::addTimerToMode(const Ref<NSTimer>& timer, RunLoopMode& mode) {
 }
 
 void NSRunLoop::enqueueTimer(NSTimer* timer) {
+  // A new sequence first, so that the entries about to be counted stale are stale already when
+  // counting them compacts a queue.
   timer->sequence_ = nextSequence_++;
+  timer->markStale();
   Ref<NSTimer> ref(timer);
   for (RunLoopMode* mode : timer->modes_) mode->enqueueTimer(ref);
 }
@@ -269,7 +272,7 @@ void NSRunLoop::wakeUp() {
 }
 
 void NSRunLoop::stop() {
-  stops_.fetch_add(1, std::memory_order_acq_rel);
+  stopRequested_.store(true, std::memory_order_release);
   wakeUp();
 }
 
@@ -303,7 +306,7 @@ bool NSRunLoop::runPostedWork(const std::string& modeName) {
 
 bool NSRunLoop::runModeBeforeDate(std::string_view modeName, NSTimeInterval limitDate) {
   if (modeName == NSRunLoopCommonModes) return false;
-  return runModeUntil(mode(modeName), Clock::shared()->monotonicForDate(limitDate));
+  return runModeUntil(mode(modeName), Clock::shared()->monotonicForDate(limitDate)) != RunResult::kNothingToRun;
 }
 
 void NSRunLoop::runUntilDate(NSTimeInterval date) { runUntilInstant(Clock::shared()->monotonicForDate(date)); }
@@ -311,12 +314,11 @@ void NSRunLoop::runUntilDate(NSTimeInterval date) { runUntilInstant(Clock::share
 void NSRunLoop::runUntilInstant(NSTimeInterval instant) {
   Ref<NSRunLoop> self(this);
   Ref<Clock> clock = Clock::shared();
-  uint64_t stops = stops_.load(std::memory_order_acquire);
   RunLoopMode& defaultMode = mode(NSDefaultRunLoopMode);
   // At least one pass, so that what is due already runs even when the instant has passed.
   do {
-    if (!runModeUntil(defaultMode, instant)) return;
-  } while (clock->monotonic() < instant && stops_.load(std::memory_order_acquire) == stops);
+    if (runModeUntil(defaultMode, instant) != RunResult::kRan) return;
+  } while (clock->monotonic() < instant);
 }
 
 void NSRunLoop::run() { runUntilInstant(kNever); }
@@ -336,26 +338,28 @@ bool NSRunLoop::holdsWork(RunLoopMode& mode) {
   });
 }
 
-bool NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
+NSRunLoop::RunResult NSRunLoop::runModeUntil(RunLoopMode& mode, NSTimeInterval limit) {
   Ref<NSRunLoop> self(this);  // a callback may drop the last reference to the loop
-  if (!holdsWork(mode)) return false;
+  if (!holdsWork(mode)) return RunResult::kNothingToRun;
   Ref<Clock> clock = Clock::shared();
   const std::string* outerMode = std::exchange(currentMode_, &mode.name());
-  uint64_t stops = stops_.load(std::memory_order_acquire);
-  auto stopped = [&] { return stops_.load(std::memory_order_acquire) != stops; };
+  bool wasStopped = false;
+  auto stopped = [&] { return wasStopped = wasStopped || stopRequested_.exchange(false, std::memory_order_acq_rel); };
   for (;;) {
     NSAutoreleasePool pool;
-    bool handled = runPostedWork(mode.name());
-    fireDueTimers(mode, clock->monotonic());
-    if (handled || stopped()) break;
+    // One reading per pass: a limit that passes after the timers fired still gets a pass that
+    // fires what became due by then.
     NSTimeInterval now = clock->monotonic();
+    bool handled = runPostedWork(mode.name());
+    fireDueTimers(mode, now);
+    if (handled || stopped()) break;
     bool lastPass = now >= limit;
     NSTimeInterval deadline = lastPass ? now : std::min(mode.nextDeadline(), limit);
     handled = waitForInput(mode, *clock, deadline);
     if (handled || lastPass || stopped() || !holdsWork(mode)) break;
   }
   currentMode_ = outerMode;
-  return true;
+  return wasStopped ? RunResult::kStopped : RunResult::kRan;
 }
 
 void NSRunLoop::fireDueTimers(RunLoopMode& mode, NSTimeInterval now) {

@@ -60,7 +60,8 @@ class NSRunLoop : public NSObject {
                            bool waitUntilDone = false);
   void performBlock(std::function<void()> block);  // common modes
   void wakeUp();
-  // Ends the current run of the loop, and `run` and `runUntilDate` with it.
+  // Ends the current run of the loop, and `run` and `runUntilDate` with it; when the loop is not
+  // running, its next run ends after one pass.
   void stop();
 
   // ---- running
@@ -88,12 +89,13 @@ class NSRunLoop : public NSObject {
   RunLoopMode& mode(std::string_view name);
   bool isCommonMode(std::string_view name) const;
   void addTimerToMode(const Ref<NSTimer>& timer, RunLoopMode& mode);
-  void enqueueTimer(NSTimer* timer);       // a new deadline for a scheduled timer
+  void enqueueTimer(NSTimer* timer);       // a new deadline for a scheduled timer, old entries stale
   void forgetTimer(NSTimer* timer);        // an invalidated timer
   void removeSourceFromAllModes(FileDescriptorSource* source);
   void dropSourceIfUnscheduled(FileDescriptorSource* source);
 
-  bool runModeUntil(RunLoopMode& mode, NSTimeInterval limit);
+  enum class RunResult { kNothingToRun, kRan, kStopped };
+  RunResult runModeUntil(RunLoopMode& mode, NSTimeInterval limit);
   bool holdsWork(RunLoopMode& mode);
   bool runPostedWork(const std::string& mode);
   void fireDueTimers(RunLoopMode& mode, NSTimeInterval now);
@@ -108,7 +110,7 @@ class NSRunLoop : public NSObject {
   std::vector<Ref<FileDescriptorSource>> commonSources_;
   uint64_t nextSequence_ = 1;
   const std::string* currentMode_ = nullptr;  // the name held by the running mode
-  std::atomic<uint64_t> stops_{0};
+  std::atomic<bool> stopRequested_{false};
   PerformRequestTable performRequests_;
 
   std::mutex postedMutex_;

@@ -88,6 +88,17 @@ TEST(NSRunLoopTest, PostFromAnotherThreadWakesALoopBlockedOnTheRealClock) {
   NSRunLoop::resetMainRunLoop();
 }
 
+TEST(NSRunLoopTest, StopBeforeARunEndsThatRun) {
+  NSRunLoop::resetMainRunLoop();
+  Ref<NSRunLoop> loop = NSRunLoop::mainRunLoop();
+  NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(600, false, [](NSTimer*) {});
+  loop->stop();  // as a thread does that cancels a loop it has not seen running yet
+  auto started = std::chrono::steady_clock::now();
+  loop->runUntilDate(Clock::shared()->now() + 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  NSRunLoop::resetMainRunLoop();
+}
+
 TEST(NSRunLoopTest, PosterThatWaitsResumesOnceTheMainLoopRanItsBlock) {
   VirtualTimeScope time;
   Ref<NSRunLoop> loop = NSRunLoop::mainRunLoop();

@@ -19,8 +19,6 @@ NSTimer::NSTimer(Origin origin, NSTimeInterval interval, bool repeats, Block blo
       repeats_(repeats),
       block_(std::move(block)) {}
 
-NSTimer::~NSTimer() = default;
-
 Ref<NSTimer> NSTimer::timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Block block) {
   Origin origin{Clock::shared()->monotonic() + std::max(interval, 0.0)};
   return Ref<NSTimer>(new NSTimer(origin, interval, repeats, std::move(block)));
@@ -84,9 +82,7 @@ void NSTimer::runBlock() {
 }
 
 void NSTimer::reschedule() {
-  if (!loop_) return;
-  markStale();
-  loop_->enqueueTimer(this);
+  if (loop_) loop_->enqueueTimer(this);
 }
 
 void NSTimer::markStale() {

@@ -21,7 +21,6 @@ class NSTimer : public NSObject {
 
   // First fire at `date` (a wall date); a repeating interval of 0 or less becomes 0.1 ms.
   NSTimer(NSTimeInterval date, NSTimeInterval interval, bool repeats, Block block);
-  ~NSTimer() override;
 
   // Fires `interval` from now; add it to a run loop to schedule it.
   static Ref<NSTimer> timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Block block);
@@ -54,7 +53,7 @@ class NSTimer : public NSObject {
   // Called by the run loop for a due fire at `now`, just taken out of the queue of `mode`.
   void fireFromRunLoop(NSTimeInterval now, RunLoopMode* mode);
   void runBlock();
-  void reschedule();  // pushes the new deadline into every mode the timer is in
+  void reschedule();  // queues the new deadline in every mode the timer is in
   void markStale();   // the current entries in the modes' queues no longer count
 
   NSTimeInterval origin_;     // monotonic instant of fire number 0 of the schedule

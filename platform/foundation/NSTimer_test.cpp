@@ -106,6 +106,20 @@ TEST_F(NSTimerTest, ModesDecideWhichTimersFire) {
   EXPECT_EQ(fires.size(), 3u);
 }
 
+TEST_F(NSTimerTest, TimerInSeveralModesLeavesNothingBehindWhenInvalidated) {
+  Ref<NSRunLoop> loop = NSRunLoop::mainRunLoop();
+  loop->addCommonMode("tracking");
+  Ref<NSTimer> heartbeat = schedule("beat", 0.5, true, NSRunLoopCommonModes);
+  time.runFor(300);  // hundreds of fires in the default mode only
+  EXPECT_EQ(fires.size(), 600u);
+  time.clock().advanceBy(0.5);
+  EXPECT_TRUE(loop->runModeBeforeDate("tracking", time.clock().now()));
+  EXPECT_EQ(fires.back(), (Fire{"beat", 300.5}));
+  heartbeat->invalidate();
+  EXPECT_FALSE(loop->runModeBeforeDate("tracking", time.clock().now() + 10));
+  EXPECT_FALSE(loop->runModeBeforeDate(NSDefaultRunLoopMode, time.clock().now() + 10));
+}
+
 // A pseudo-random but fixed mix: a 1/30 s heartbeat, ticking meters and hundreds of one-shots,
 // some of them cancelled by others.
 std::vector<Fire> runThreeMinuteSequence() {

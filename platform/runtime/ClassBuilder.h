@@ -35,9 +35,6 @@ struct PropertyAttributes {
 
 namespace runtime_detail {
 
-template <class T>
-using Bare = std::remove_cvref_t<T>;
-
 // What a registered function looks like: receiver type (void for a plain function), result, arguments.
 template <class F>
 struct Signature;

@@ -7,7 +7,9 @@
 
 namespace runtime_detail {
 Class* classFromSlot(void* slot) { return objectFromSlot<Class>(slot); }
+Class* classCast(NSObject* object) { return objectCast<Class>(object); }
 void storeClass(void* result, Class* value) { *static_cast<id*>(result) = id(value); }
+NSObject* classAsObject(Class* value) { return value; }
 }  // namespace runtime_detail
 
 namespace TypeEncoding {

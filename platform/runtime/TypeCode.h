@@ -10,6 +10,8 @@
 //   Slot                what an argument pointer points to (an object as NSObject*)
 //   fromSlot(void*)     the C++ argument read from a slot
 //   store(void*, T)     a result written to result storage (an object result into an id)
+//   toSlot(T)           the slot value for a C++ argument
+//   fromResult(void*)   the C++ value read back from result storage
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,12 @@
 
 template <class T, class Enable = void>
 struct TypeCode;  // no code: the type cannot cross a dynamic boundary
+
+namespace runtime_detail {
+// Parameters are described by their plain types: `const Ref<NSString>&` is a Ref<NSString>.
+template <class T>
+using Bare = std::remove_cvref_t<T>;
+}  // namespace runtime_detail
 
 // Values kept as they are in their slot.
 template <class T, char Code>
@@ -38,6 +46,8 @@ struct PlainTypeCode {
     return value;
   }
   static void store(void* result, T value) { std::memcpy(result, &value, sizeof(T)); }
+  static Slot toSlot(T value) { return value; }
+  static T fromResult(void* result) { return fromSlot(result); }
 };
 
 template <> struct TypeCode<bool> : PlainTypeCode<bool, 'B'> {};
@@ -70,8 +80,7 @@ struct TypeCode<void> {
 
 namespace runtime_detail {
 template <class T>
-T* objectFromSlot(void* slot) {
-  NSObject* object = *static_cast<NSObject**>(slot);
+T* objectCast(NSObject* object) {
   if constexpr (std::is_same_v<std::remove_cv_t<T>, NSObject>) {
     return object;
   } else {
@@ -79,6 +88,12 @@ T* objectFromSlot(void* slot) {
     return dynamic_cast<T*>(object);
   }
 }
+template <class T>
+T* objectFromSlot(void* slot) {
+  return objectCast<T>(*static_cast<NSObject**>(slot));
+}
+// An object result lives in an id.
+inline NSObject* resultObject(void* result) { return static_cast<id*>(result)->get(); }
 template <class T>
 std::string objectPropertyEncoding() {
   if constexpr (std::is_same_v<std::remove_cv_t<T>, NSObject>) {
@@ -96,12 +111,16 @@ struct TypeCode<Ref<T>> {
   static std::string propertyEncoding() { return runtime_detail::objectPropertyEncoding<T>(); }
   static Ref<T> fromSlot(void* slot) { return Ref<T>(runtime_detail::objectFromSlot<T>(slot)); }
   static void store(void* result, Ref<T> value) { *static_cast<id*>(result) = std::move(value); }
+  static Slot toSlot(const Ref<T>& value) { return const_cast<std::remove_cv_t<T>*>(value.get()); }
+  static Ref<T> fromResult(void* result) { return Ref<T>(runtime_detail::objectCast<T>(runtime_detail::resultObject(result))); }
 };
 
 class Class;
 namespace runtime_detail {
 Class* classFromSlot(void* slot);
+Class* classCast(NSObject* object);
 void storeClass(void* result, Class* value);
+NSObject* classAsObject(Class* value);
 }  // namespace runtime_detail
 
 template <class T>
@@ -111,6 +130,8 @@ struct TypeCode<T*, std::enable_if_t<std::is_same_v<std::remove_cv_t<T>, Class>>
   static std::string propertyEncoding() { return encoding(); }
   static T* fromSlot(void* slot) { return runtime_detail::classFromSlot(slot); }
   static void store(void* result, T* value) { runtime_detail::storeClass(result, const_cast<Class*>(value)); }
+  static Slot toSlot(T* value) { return runtime_detail::classAsObject(const_cast<Class*>(value)); }
+  static T* fromResult(void* result) { return runtime_detail::classCast(runtime_detail::resultObject(result)); }
 };
 
 // A raw object pointer (a sender, a delegate link) is an object argument like a Ref.
@@ -121,6 +142,8 @@ struct TypeCode<T*, std::enable_if_t<std::is_base_of_v<NSObject, T> && !std::is_
   static std::string propertyEncoding() { return runtime_detail::objectPropertyEncoding<T>(); }
   static T* fromSlot(void* slot) { return runtime_detail::objectFromSlot<T>(slot); }
   static void store(void* result, T* value) { *static_cast<id*>(result) = id(const_cast<std::remove_cv_t<T>*>(value)); }
+  static Slot toSlot(T* value) { return const_cast<std::remove_cv_t<T>*>(value); }
+  static T* fromResult(void* result) { return runtime_detail::objectCast<T>(runtime_detail::resultObject(result)); }
 };
 
 // ---- other pointers, arrays ---------------------------------------------------------------
@@ -138,6 +161,8 @@ struct TypeCode<T*, std::enable_if_t<!std::is_base_of_v<NSObject, T> && !std::is
   static std::string propertyEncoding() { return encoding(); }
   static T* fromSlot(void* slot) { return *static_cast<T**>(slot); }
   static void store(void* result, T* value) { *static_cast<T**>(result) = value; }
+  static Slot toSlot(T* value) { return value; }
+  static T* fromResult(void* result) { return fromSlot(result); }
 };
 
 // Arrays appear only as structure fields.
@@ -166,6 +191,8 @@ struct StructTypeCode {
   using Slot = T;
   static T fromSlot(void* slot) { return *static_cast<T*>(slot); }
   static void store(void* result, const T& value) { *static_cast<T*>(result) = value; }
+  static Slot toSlot(const T& value) { return value; }
+  static T fromResult(void* result) { return fromSlot(result); }
 };
 
 // Makes a structure a type code, named after the type, from the types of its fields in order:

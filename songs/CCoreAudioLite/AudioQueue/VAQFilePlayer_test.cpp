@@ -7,6 +7,8 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioTestSongs.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/VirtualTimeScope.h"
 
 namespace {
 
@@ -152,6 +154,33 @@ TEST_F(VAQFilePlayerTest, PlaysOnItsReaderThreadWhichEndsWithThePlayer) {
   player_ = nullptr;
   // The thread lets go of its run loop as it ends.
   while (!loop.expired()) std::this_thread::yield();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a chosen time source, a virtual shared clock drives playback: the headless game's case.
+TEST(VAQFilePlayerVirtualClockTest, TheClockFollowsVirtualTime) {
+  std::filesystem::path folder = audio_test::freshFolder();
+  std::filesystem::path song = audio_test::makeSong(folder, 2.5);
+  {
+    VirtualTimeScope time;
+    Ref<VAQFilePlayer> player = VAQFilePlayer::createWithFile(song.string());
+    ASSERT_TRUE(player);
+    player->start();
+    double heard = 0;
+    Ref<NSTimer> heartbeat = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(
+        double(1.0f / 30.0f), true, [&](NSTimer*) { heard = player->secondsSinceStart(); });
+    time.runFor(1.0);
+    EXPECT_NEAR(heard, 1.0, 2.0 / 30) << "the last heartbeat before one second";
+    EXPECT_EQ(player->secondsSinceStart(), 1.0);
+    time.runFor(5.0);
+    heartbeat->invalidate();
+    EXPECT_FALSE(player->isRunning()) << "stopped at the end of the song";
+    EXPECT_EQ(player->secondsSinceStart(), double(float(109.0 * 1024 / 44100)));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
