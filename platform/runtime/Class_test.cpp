@@ -201,13 +201,14 @@ TEST(ClassTest, MethodSignaturesCountSelfAndCmd) {
     EXPECT_EQ(signature->numberOfArguments(), Selector(c.selector).argumentCount() + 2);
     EXPECT_EQ(signature->getArgumentTypeAtIndex(0), "@");
     EXPECT_EQ(signature->getArgumentTypeAtIndex(1), ":");
-    EXPECT_EQ(signature->methodReturnType() + signature->getArgumentTypeAtIndex(0) + signature->getArgumentTypeAtIndex(1) +
-                  [&] {
-                    std::string rest;
-                    for (size_t i = 2; i < signature->numberOfArguments(); ++i) rest += signature->getArgumentTypeAtIndex(i);
-                    return rest;
-                  }(),
-              c.types);
+    EXPECT_EQ(
+        signature->methodReturnType() + signature->getArgumentTypeAtIndex(0) + signature->getArgumentTypeAtIndex(1) +
+            [&] {
+              std::string rest;
+              for (size_t i = 2; i < signature->numberOfArguments(); ++i) rest += signature->getArgumentTypeAtIndex(i);
+              return rest;
+            }(),
+        c.types);
     EXPECT_TRUE(signature->isEqual(NSMethodSignature::signatureWithObjCTypes(c.types).get())) << c.types;
   }
   EXPECT_FALSE(shape->methodSignatureForSelector("missing"));
@@ -235,7 +236,8 @@ void setArgument(NSInvocation* invocation, size_t index, T value) {
 
 TEST(ClassTest, InvocationCarriesEveryScalarType) {
   auto shape = makeRef<RTShape>();
-  auto invocation = NSInvocation::invocationWithMethodSignature(shape->methodSignatureForSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:"));
+  auto invocation =
+      NSInvocation::invocationWithMethodSignature(shape->methodSignatureForSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:"));
   invocation->setTarget(shape);
   invocation->setSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:");
   setArgument<char>(invocation.get(), 2, -1);
