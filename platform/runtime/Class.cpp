@@ -64,7 +64,7 @@ const Method* Class::classMethod(Selector selector) const {
 
 const Property* Class::property(std::string_view name) const {
   for (const Class* cls = this; cls; cls = cls->superclass_) {
-    auto found = cls->properties_.find(std::string(name));
+    auto found = cls->properties_.find(name);
     if (found != cls->properties_.end()) return found->second.get();
   }
   return nullptr;
@@ -72,7 +72,7 @@ const Property* Class::property(std::string_view name) const {
 
 const InstanceVariable* Class::instanceVariable(std::string_view name) const {
   for (const Class* cls = this; cls; cls = cls->superclass_) {
-    auto found = cls->instanceVariables_.find(std::string(name));
+    auto found = cls->instanceVariables_.find(name);
     if (found != cls->instanceVariables_.end()) return &found->second;
   }
   return nullptr;

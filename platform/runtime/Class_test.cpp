@@ -71,6 +71,7 @@ class RTShape : public NSObject {
   static int instancesMade() { return 42; }
 
   int count_ = 0;
+  Weak<RTShape> owner_;
 
  private:
   float alpha_ = 1;
@@ -103,6 +104,7 @@ BOPBOP_REGISTER(RTShape) {
   cls.classMethod<&RTShape::shapeWithAlpha>("shapeWithAlpha:");
   cls.classMethod<&RTShape::instancesMade>("instancesMade");
   cls.instanceVariable<&RTShape::count_>("count_");
+  cls.instanceVariable<&RTShape::owner_>("owner");
 }
 
 class RTSquare : public RTShape {
@@ -347,6 +349,24 @@ TEST(ClassTest, InstanceVariablesByName) {
   variable->read(square.get(), &read);
   EXPECT_EQ(read, 9);
   EXPECT_EQ(square->count(), 9);
+}
+
+TEST(ClassTest, WeakInstanceVariablesReadNilOnceTheObjectGoes) {
+  const InstanceVariable* variable = RTShape::staticClass()->instanceVariable("owner");
+  ASSERT_TRUE(variable);
+  EXPECT_EQ(variable->type, "@\"RTShape\"");
+  auto shape = makeRef<RTShape>();
+  auto owner = makeRef<RTShape>();
+  NSObject* raw = owner.get();
+  void* slot[] = {&raw};
+  variable->write(shape.get(), slot);
+  id read;
+  variable->read(shape.get(), &read);
+  EXPECT_EQ(read.get(), owner.get());
+  read = nullptr;
+  owner = nullptr;
+  variable->read(shape.get(), &read);
+  EXPECT_FALSE(read);
 }
 
 TEST(SelectorTest, InternedByName) {

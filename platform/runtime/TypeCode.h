@@ -118,6 +118,16 @@ struct TypeCode<Ref<T>> {
   }
 };
 
+// A zeroing weak link (a delegate field) reads as the object or nil.
+template <class T>
+struct TypeCode<Weak<T>> {
+  using Slot = NSObject*;
+  static std::string encoding() { return "@"; }
+  static std::string propertyEncoding() { return runtime_detail::objectPropertyEncoding<T>(); }
+  static Weak<T> fromSlot(void* slot) { return Weak<T>(runtime_detail::objectFromSlot<T>(slot)); }
+  static void store(void* result, const Weak<T>& value) { *static_cast<id*>(result) = value.lock(); }
+};
+
 class Class;
 namespace runtime_detail {
 Class* classFromSlot(void* slot);
