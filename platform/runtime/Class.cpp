@@ -1,7 +1,8 @@
 #include "platform/runtime/Class.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "platform/runtime/RuntimeHooks.h"
 
 namespace {
 
@@ -34,12 +35,14 @@ Class* Class::define(std::string name, Class* superclass, Factory factory) {
   auto* cls = new Class(name, superclass, meta, factory);
   if (!metaSuper) meta->superclass_ = cls;
   Registry& shared = registry();
-  std::lock_guard<std::mutex> guard(shared.mutex);
-  shared.all.emplace_back(meta);
-  shared.all.emplace_back(cls);
-  if (!shared.byName.emplace(cls->name_, cls).second) {
-    std::fprintf(stderr, "Class %s is defined twice; the first one keeps the name\n", cls->name_.c_str());
+  bool named;
+  {
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    shared.all.emplace_back(meta);
+    shared.all.emplace_back(cls);
+    named = shared.byName.emplace(cls->name_, cls).second;
   }
+  if (!named) runtime_detail::runtimeLog("Class " + cls->name_ + " is defined twice; the first one keeps the name");
   return cls;
 }
 
