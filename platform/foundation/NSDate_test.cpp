@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/VirtualTimeScope.h"
-
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUUID.h"
 
 namespace {
 
