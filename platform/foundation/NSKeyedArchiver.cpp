@@ -169,7 +169,7 @@ uint64_t NSKeyedArchiver::classReference(const NSObject* object) {
   auto [found, added] = classes_.try_emplace(cls->name(), 0);
   if (!added) return found->second;
   plist_t node = plist_new_dict();
-  plist_dict_set_item(node, kClassName, plist_new_string(cls->name().c_str()));
+  plist_dict_set_item(node, kClassNameKey, plist_new_string(cls->name().c_str()));
   plist_t chain = plist_new_array();
   for (Class* step = cls; step; step = step->superclass()) {
     plist_array_append_item(chain, plist_new_string(step->name().c_str()));

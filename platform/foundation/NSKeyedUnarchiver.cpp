@@ -116,9 +116,8 @@ bool NSKeyedUnarchiver::containsValueForKey(std::string_view key) { return value
 id NSKeyedUnarchiver::decodeObjectForKey(std::string_view key) {
   plist_t node = valueNode(key);
   if (!node) return nullptr;
-  if (plist_get_node_type(node) != PLIST_UID) return fail("the value for \"" + std::string(key) + "\" is not an object");
   uint64_t uid = 0;
-  plist_get_uid_val(node, &uid);
+  if (!uidOf(node, &uid)) return fail("the value for \"" + std::string(key) + "\" is not an object");
   return objectAt(uid);
 }
 
@@ -219,7 +218,7 @@ bool NSKeyedUnarchiver::allows(Class* cls) {
   for (Class* allowed : *allowed_) {
     if (allowed && cls->isSubclassOfClass(allowed)) return true;
   }
-  fail("a " + cls->name() + " is not among the allowed classes");
+  fail("class " + cls->name() + " is not among the allowed classes");
   return false;
 }
 
@@ -265,12 +264,11 @@ id NSKeyedUnarchiver::objectFromNode(plist_t node) {
 }
 
 const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t classReference) {
-  if (!classReference || plist_get_node_type(classReference) != PLIST_UID) return nullptr;
   uint64_t uid = 0;
-  plist_get_uid_val(classReference, &uid);
+  if (!uidOf(classReference, &uid)) return nullptr;
   if (auto found = classEntries_.find(uid); found != classEntries_.end()) return &found->second;
   if (uid == 0 || uid >= objects_.size() || plist_get_node_type(objects_[uid]) != PLIST_DICT) return nullptr;
-  plist_t name = plist_dict_get_item(objects_[uid], kClassName);
+  plist_t name = plist_dict_get_item(objects_[uid], kClassNameKey);
   if (!name || plist_get_node_type(name) != PLIST_STRING) return nullptr;
   static const std::unordered_map<std::string_view, Form> kFoundationForms = {
       {"NSArray", Form::Array},
@@ -362,11 +360,10 @@ bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& 
   plist_t item = nullptr;
   for (plist_array_next_item(list, iterator, &item); item && !error(); plist_array_next_item(list, iterator, &item)) {
     uint64_t uid = 0;
-    if (plist_get_node_type(item) != PLIST_UID) {
+    if (!uidOf(item, &uid)) {
       fail("a collection holds something other than references");
       break;
     }
-    plist_get_uid_val(item, &uid);
     id object = objectAt(uid);
     if (!object && !error()) fail("a collection holds nil");
     objects.push_back(std::move(object));
@@ -378,13 +375,13 @@ bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& 
 id NSKeyedUnarchiver::codedObject(const ClassEntry& entry, plist_t node) {
   id instance = entry.cls->createInstance();
   auto* coding = dynamic_cast<NSCoding*>(instance.get());
-  if (!coding) return fail("a " + entry.cls->name() + " cannot be read from an archive");
+  if (!coding) return fail("class " + entry.cls->name() + " cannot be read from an archive");
   plist_t outer = current_;
   current_ = node;
   bool accepted = coding->initWithCoder(this);
   current_ = outer;
   if (error()) return nullptr;
-  if (!accepted) return fail("a " + entry.cls->name() + " refused its archive");
+  if (!accepted) return fail("an object of class " + entry.cls->name() + " refused its archive");
   return instance;
 }
 

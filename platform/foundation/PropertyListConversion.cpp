@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/KeyedArchiveFormat.h"
 #include "platform/foundation/KeyedArchiveUID.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -78,6 +79,8 @@ id objectFrom(plist_t node, NSPropertyListMutabilityOptions mutability) {
       return makeRef<NSArray>(std::move(objects));
     }
     case PLIST_DICT: {
+      uint64_t uid = 0;
+      if (keyed_archive::uidOf(node, &uid)) return makeRef<KeyedArchiveUID>(uid);
       std::vector<NSDictionary::Entry> entries;
       entries.reserve(plist_dict_get_size(node));
       plist_dict_iter iterator = nullptr;

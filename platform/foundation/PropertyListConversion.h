@@ -1,6 +1,7 @@
 #pragma once
 // Between libplist nodes and Foundation values: dictionaries (string keys), arrays, strings,
-// numbers (integers "q", reals "d", booleans "B"), dates, data, and archive UIDs.
+// numbers (integers "q", reals "d", booleans "B"), dates, data, and archive UIDs (a UID node, or
+// in XML the {"CF$UID": n} dictionary).
 
 #include <plist/plist.h>
 
