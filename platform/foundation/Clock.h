@@ -7,12 +7,9 @@
 
 #include <utility>
 
+#include "platform/foundation/CurrentTime.h"
 #include "platform/runtime/NSObject.h"
 
-using NSTimeInterval = double;
-
-// Seconds from 1 January 1970 to the reference date, 1 January 2001 (UTC).
-inline constexpr NSTimeInterval kTimeIntervalSince1970AtReferenceDate = 978307200.0;
 
 class Clock : public NSObject {
  public:

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSSet.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -49,6 +50,9 @@ std::string describeCollection(const NSObject* object, int level) {
   if (!object) return "(null)";
   if (auto* string = dynamic_cast<const NSString*>(object)) return quoted(string->utf8());
   if (auto* array = dynamic_cast<const NSArray*>(object)) return describeList(array->objects(), level, '(', ')');
+  if (auto* set = dynamic_cast<const NSSet*>(object)) {
+    return "{" + describeList(set->allObjects()->objects(), level, '(', ')') + "}";
+  }
   if (auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
     std::string out = "{\n";
     for (const auto& [key, value] : *dictionary) {

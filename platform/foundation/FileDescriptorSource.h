@@ -2,8 +2,8 @@
 // A run-loop input source for one file descriptor: the handler runs on the loop's thread while
 // the descriptor is ready for what the source is interested in (level-triggered).
 //
-// The source does not own the descriptor. Sockets, curl transfers and the SDL event queue are
-// scheduled on the run loop this way.
+// The source does not own the descriptor. Sockets, pipes and curl's transfers are scheduled on
+// the run loop this way.
 
 #include <cstdint>
 #include <functional>

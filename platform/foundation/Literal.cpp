@@ -14,3 +14,10 @@ Literal::Literal(long long value) : object_(NSNumber::numberWithLongLong(value))
 Literal::Literal(unsigned long long value) : object_(NSNumber::numberWithUnsignedLongLong(value)) {}
 Literal::Literal(float value) : object_(NSNumber::numberWithFloat(value)) {}
 Literal::Literal(double value) : object_(NSNumber::numberWithDouble(value)) {}
+
+std::vector<id> Literal::objects(std::initializer_list<Literal> literals) {
+  std::vector<id> list;
+  list.reserve(literals.size());
+  for (const Literal& literal : literals) list.push_back(literal.object());
+  return list;
+}

@@ -4,7 +4,9 @@
 //   NSDictionary::dictionaryWithEntries({{"name", "x"}, {"count", 3}})
 // Text becomes NSString, numbers NSNumber (keeping their type), objects stay as they are.
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <type_traits>
 
@@ -30,6 +32,7 @@ class Literal {
   Literal(T* object) : object_(object) {}
 
   const id& object() const noexcept { return object_; }
+  static std::vector<id> objects(std::initializer_list<Literal> literals);
 
  private:
   id object_;

@@ -21,10 +21,7 @@ Ref<NSArray> NSArray::array() { return makeRef<NSArray>(); }
 Ref<NSArray> NSArray::arrayWithObject(const id& object) { return makeRef<NSArray>(std::vector<id>{object}); }
 
 Ref<NSArray> NSArray::arrayWithObjects(std::initializer_list<Literal> objects) {
-  std::vector<id> list;
-  list.reserve(objects.size());
-  for (const Literal& literal : objects) list.push_back(literal.object());
-  return makeRef<NSArray>(std::move(list));
+  return makeRef<NSArray>(Literal::objects(objects));
 }
 
 Ref<NSArray> NSArray::arrayWithArray(const Ref<NSArray>& other) {

@@ -9,14 +9,6 @@
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 
-// NSString hashes its UTF-8 text with std::hash, so a bare text finds the same bucket.
-size_t NSDictionary::KeyHash::operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
-
-bool NSDictionary::KeyEqual::operator()(const NSObject* a, std::string_view b) const {
-  auto* string = dynamic_cast<const NSString*>(a);
-  return string && string->utf8() == b;
-}
-
 NSDictionary::NSDictionary(const std::vector<Entry>& entries) {
   for (const auto& [key, object] : entries) put(key, object);
 }
@@ -45,31 +37,30 @@ Ref<NSDictionary> NSDictionary::dictionaryWithObjectsForKeys(const Ref<NSArray>&
 }
 
 Ref<NSDictionary> NSDictionary::dictionaryWithDictionary(const Ref<NSDictionary>& other) {
-  return makeRef<NSDictionary>(other ? other->entries_ : std::vector<Entry>());
+  return makeRef<NSDictionary>(other ? other->entries() : std::vector<Entry>());
 }
 
 id NSDictionary::objectForKey(const id& key) const {
-  if (!key) return nullptr;
-  auto found = index_.find(key.get());
-  return found == index_.end() ? nullptr : entries_[found->second].second;
+  const Entry* entry = table_.find(key.get());
+  return entry ? entry->second : nullptr;
 }
 
 id NSDictionary::objectForKey(std::string_view key) const {
-  auto found = index_.find(key);
-  return found == index_.end() ? nullptr : entries_[found->second].second;
+  const Entry* entry = table_.find(key);
+  return entry ? entry->second : nullptr;
 }
 
 Ref<NSArray> NSDictionary::allKeys() const {
   std::vector<id> keys;
-  keys.reserve(entries_.size());
-  for (const auto& entry : entries_) keys.push_back(entry.first);
+  keys.reserve(table_.size());
+  for (const auto& entry : table_.entries()) keys.push_back(entry.first);
   return NSArray::arrayWithVector(std::move(keys));
 }
 
 Ref<NSArray> NSDictionary::allValues() const {
   std::vector<id> values;
-  values.reserve(entries_.size());
-  for (const auto& entry : entries_) values.push_back(entry.second);
+  values.reserve(table_.size());
+  for (const auto& entry : table_.entries()) values.push_back(entry.second);
   return NSArray::arrayWithVector(std::move(values));
 }
 
@@ -77,8 +68,8 @@ Ref<NSEnumerator> NSDictionary::keyEnumerator() const { return makeRef<NSEnumera
 Ref<NSEnumerator> NSDictionary::objectEnumerator() const { return makeRef<NSEnumerator>(allValues()); }
 
 bool NSDictionary::isEqualToDictionary(const NSDictionary* other) const {
-  if (!other || other->entries_.size() != entries_.size()) return false;
-  for (const auto& [key, value] : entries_) {
+  if (!other || other->count() != count()) return false;
+  for (const auto& [key, value] : table_.entries()) {
     id theirs = other->objectForKey(key);
     if (!theirs || !value->isEqual(theirs.get())) return false;
   }
@@ -95,41 +86,18 @@ std::string NSDictionary::description() const { return describeCollection(this, 
 
 id NSDictionary::copy() const {
   if (objectClass() == NSDictionary::staticClass()) return id(const_cast<NSDictionary*>(this));
-  return makeRef<NSDictionary>(entries_);
+  return makeRef<NSDictionary>(entries());
 }
 
-id NSDictionary::mutableCopy() const { return makeRef<NSMutableDictionary>(entries_); }
+id NSDictionary::mutableCopy() const { return makeRef<NSMutableDictionary>(entries()); }
 
 void NSDictionary::put(const id& key, const id& object) {
-  if (!key || !object) return;
-  auto found = index_.find(key.get());
-  if (found != index_.end()) {
-    entries_[found->second].second = object;
-    return;
-  }
-  // A mutable key would change under the table, so the table keeps a copy when there is one.
-  id kept = key->copy();
-  if (!kept) kept = key;
-  entries_.emplace_back(kept, object);
-  index_.emplace(kept.get(), entries_.size() - 1);
+  if (key && object) table_.insert(key, nullptr).second = object;
 }
 
-void NSDictionary::remove(const id& key) {
-  if (!key) return;
-  auto found = index_.find(key.get());
-  if (found == index_.end()) return;
-  size_t position = found->second;
-  index_.erase(found);
-  entries_.erase(entries_.begin() + ptrdiff_t(position));
-  for (auto& slot : index_) {
-    if (slot.second > position) --slot.second;
-  }
-}
+void NSDictionary::remove(const id& key) { table_.remove(key.get()); }
 
-void NSDictionary::removeAll() {
-  index_.clear();
-  entries_.clear();
-}
+void NSDictionary::removeAll() { table_.clear(); }
 
 BOPBOP_REGISTER(NSDictionary) {
   cls.classMethod<&NSDictionary::dictionary>("dictionary");

@@ -5,12 +5,12 @@
 
 #include <initializer_list>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/FoundationTypes.h"
 #include "platform/foundation/Literal.h"
+#include "platform/foundation/ObjectTable.h"
 #include "platform/runtime/NSObject.h"
 
 class NSArray;
@@ -30,7 +30,7 @@ class NSDictionary : public NSObject {
   static Ref<NSDictionary> dictionaryWithObjectsForKeys(const Ref<NSArray>& objects, const Ref<NSArray>& keys);
   static Ref<NSDictionary> dictionaryWithDictionary(const Ref<NSDictionary>& other);
 
-  NSUInteger count() const noexcept { return entries_.size(); }
+  NSUInteger count() const noexcept { return table_.size(); }
   id objectForKey(const id& key) const;
   id objectForKey(std::string_view key) const;  // a string key, without making an NSString
   Ref<NSArray> allKeys() const;
@@ -42,12 +42,12 @@ class NSDictionary : public NSObject {
   // Key-value coding of a dictionary is objectForKey: with the key as a string.
   id valueForKey(std::string_view key) override;
 
-  const std::vector<Entry>& entries() const noexcept { return entries_; }
-  std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
+  const std::vector<Entry>& entries() const noexcept { return table_.entries(); }
+  std::vector<Entry>::const_iterator begin() const noexcept { return table_.entries().begin(); }
+  std::vector<Entry>::const_iterator end() const noexcept { return table_.entries().end(); }
 
   bool isEqual(const NSObject* other) const override;
-  size_t hash() const override { return entries_.size(); }
+  size_t hash() const override { return table_.size(); }
   std::string description() const override;
   id copy() const override;
   id mutableCopy() const override;
@@ -58,18 +58,5 @@ class NSDictionary : public NSObject {
   void removeAll();
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(const NSObject* key) const { return key->hash(); }
-    size_t operator()(std::string_view key) const;
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    bool operator()(const NSObject* a, const NSObject* b) const { return a->isEqual(b); }
-    bool operator()(const NSObject* a, std::string_view b) const;
-    bool operator()(std::string_view a, const NSObject* b) const { return (*this)(b, a); }
-  };
-
-  std::vector<Entry> entries_;
-  std::unordered_map<const NSObject*, size_t, KeyHash, KeyEqual> index_;  // key → position in entries_
+  ObjectTable<id> table_;
 };

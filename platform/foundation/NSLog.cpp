@@ -3,11 +3,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
+#include "platform/foundation/CurrentTime.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/runtime/RuntimeHooks.h"
 
@@ -21,9 +23,9 @@ std::mutex& logMutex() {
 NSLogCapture* activeCapture = nullptr;  // guarded by logMutex()
 
 std::string timestamp() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  double now = currentTimeIntervalSinceReferenceDate() + NSTimeIntervalSince1970;
+  auto seconds = static_cast<std::time_t>(std::floor(now));
+  int millis = std::min(999, static_cast<int>((now - double(seconds)) * 1000));
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[48];

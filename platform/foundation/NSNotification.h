@@ -1,29 +1,30 @@
 #pragma once
-// A named message with an optional sender object and extra information, sent through a
-// notification centre.
+// A named message with an optional sender object and a dictionary of extra information, sent
+// through a notification centre.
 
 #include <string>
+#include <string_view>
 
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSString.h"
 #include "platform/runtime/NSObject.h"
 
 class NSNotification : public NSObject {
- public:
-  NSNotification(std::string name, id object, id userInfo)
-      : name_(std::move(name)), object_(std::move(object)), userInfo_(std::move(userInfo)) {}
+  BOPBOP_CLASS(NSNotification, NSObject)
 
-  static Ref<NSNotification> notificationWithNameObject(std::string name, id object) {
-    return makeRef<NSNotification>(std::move(name), std::move(object), nullptr);
-  }
-  static Ref<NSNotification> notificationWithNameObjectUserInfo(std::string name, id object, id userInfo) {
-    return makeRef<NSNotification>(std::move(name), std::move(object), std::move(userInfo));
-  }
+  NSNotification(std::string_view name, id object, Ref<NSDictionary> userInfo)
+      : name_(makeRef<NSString>(std::string(name))), object_(std::move(object)), userInfo_(std::move(userInfo)) {}
 
-  const std::string& name() const { return name_; }
+  static Ref<NSNotification> notificationWithNameObject(std::string_view name, const id& object);
+  static Ref<NSNotification> notificationWithNameObjectUserInfo(std::string_view name, const id& object,
+                                                                const Ref<NSDictionary>& userInfo);
+
+  const Ref<NSString>& name() const { return name_; }
   const id& object() const { return object_; }
-  const id& userInfo() const { return userInfo_; }
+  const Ref<NSDictionary>& userInfo() const { return userInfo_; }
 
  private:
-  std::string name_;
+  Ref<NSString> name_;
   id object_;
-  id userInfo_;
+  Ref<NSDictionary> userInfo_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/SelectorCall.h"
+
 namespace {
 
 struct DefaultCenter {
@@ -35,32 +37,37 @@ void NSNotificationCenter::resetDefaultCenter() {
   holder.center = nullptr;
 }
 
+void NSNotificationCenter::addObserverSelectorNameObject(const id& observer, Selector selector, const Name& name,
+                                                          const id& object) {
+  if (!observer || !selector) return;
+  add(observer, nullptr, name, object, [selector](NSObject* receiver, NSNotification* notification) {
+    sendSelectorWithOptionalObject(receiver, selector, id(notification));
+  });
+}
+
 void NSNotificationCenter::addObserver(const id& observer, Block action, const Name& name, const id& object) {
   if (!observer || !action) return;
-  auto observation = std::make_shared<Observation>();
-  observation->observer = observer.get();
-  observation->observerLink = observer;
-  observation->name = name;
-  observation->object = object.get();
-  observation->action = std::move(action);
-  add(std::move(observation));
+  add(observer, nullptr, name, object,
+      [action = std::move(action)](NSObject*, NSNotification* notification) { action(notification); });
 }
 
 id NSNotificationCenter::addObserverForNameObjectUsingBlock(const Name& name, const id& object, Block block) {
   if (!block) return nullptr;
   id token = makeRef<BlockObserverToken>();
-  auto observation = std::make_shared<Observation>();
-  observation->observer = token.get();
-  observation->observerLink = token;
-  observation->token = token;
-  observation->name = name;
-  observation->object = object.get();
-  observation->action = std::move(block);
-  add(std::move(observation));
+  add(token, token, name, object,
+      [block = std::move(block)](NSObject*, NSNotification* notification) { block(notification); });
   return token;
 }
 
-void NSNotificationCenter::add(std::shared_ptr<Observation> observation) {
+void NSNotificationCenter::add(const id& observer, id token, const Name& name, const id& object,
+                               decltype(Observation::action) action) {
+  auto observation = std::make_shared<Observation>();
+  observation->observer = observer.get();
+  observation->observerLink = observer;
+  observation->token = std::move(token);
+  observation->name = name;
+  observation->object = object.get();
+  observation->action = std::move(action);
   std::lock_guard<std::mutex> guard(mutex_);
   observation->order = nextOrder_++;
   if (observation->name) {
@@ -115,7 +122,7 @@ void NSNotificationCenter::removeObserverNameObject(const NSObject* observer, co
 NSNotificationCenter::Observations NSNotificationCenter::observersOf(const NSNotification& notification) {
   std::lock_guard<std::mutex> guard(mutex_);
   static const Observations kNone;
-  auto named = byName_.find(notification.name());
+  auto named = byName_.find(notification.name()->utf8());
   const Observations& byName = named == byName_.end() ? kNone : named->second;
   auto wants = [&](const std::shared_ptr<Observation>& observation) {
     return !observation->object || observation->object == notification.object().get();
@@ -144,18 +151,18 @@ void NSNotificationCenter::postNotification(const Ref<NSNotification>& notificat
       sawGoneObserver = true;
       continue;
     }
-    observation->action(notification.get());
+    observation->action(observer.get(), notification.get());
   }
   if (sawGoneObserver) {
     removeWhere([](const Observation& observation) { return observation.observerLink.expired(); });
   }
 }
 
-void NSNotificationCenter::postNotificationNameObject(std::string name, const id& object) {
-  postNotification(NSNotification::notificationWithNameObject(std::move(name), object));
+void NSNotificationCenter::postNotificationNameObject(std::string_view name, const id& object) {
+  postNotification(NSNotification::notificationWithNameObject(name, object));
 }
 
-void NSNotificationCenter::postNotificationNameObjectUserInfo(std::string name, const id& object,
-                                                              const id& userInfo) {
-  postNotification(NSNotification::notificationWithNameObjectUserInfo(std::move(name), object, userInfo));
+void NSNotificationCenter::postNotificationNameObjectUserInfo(std::string_view name, const id& object,
+                                                              const Ref<NSDictionary>& userInfo) {
+  postNotification(NSNotification::notificationWithNameObjectUserInfo(name, object, userInfo));
 }

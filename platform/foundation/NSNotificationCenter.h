@@ -2,7 +2,7 @@
 // Observers of named notifications, called on the posting thread in the order they registered.
 //
 // An observation may be limited to one name and to one sender object (compared by identity);
-// either left out means any. Observers are not kept alive: one that has gone is no longer called.
+// either left out means any. Names are C++ text here and NSString in the notification. Observers are not kept alive: one that has gone is no longer called.
 // Observations added while a notification is delivered see only later posts; ones removed
 // meanwhile are not called any more, even for the post under way.
 
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,9 @@ class NSNotificationCenter : public NSObject {
   static Ref<NSNotificationCenter> defaultCenter();
   static void resetDefaultCenter();
 
+  // `selector` is sent to the observer with the notification (or without, when it takes none).
+  void addObserverSelectorNameObject(const id& observer, Selector selector, const Name& name, const id& object);
+  // The same with C++ code as the call.
   void addObserver(const id& observer, Block action, const Name& name, const id& object);
   // The observer is the returned token, kept by the centre until it is removed.
   id addObserverForNameObjectUsingBlock(const Name& name, const id& object, Block block);
@@ -36,8 +40,8 @@ class NSNotificationCenter : public NSObject {
   void removeObserverNameObject(const NSObject* observer, const Name& name, const NSObject* object);
 
   void postNotification(const Ref<NSNotification>& notification);
-  void postNotificationNameObject(std::string name, const id& object);
-  void postNotificationNameObjectUserInfo(std::string name, const id& object, const id& userInfo);
+  void postNotificationNameObject(std::string_view name, const id& object);
+  void postNotificationNameObjectUserInfo(std::string_view name, const id& object, const Ref<NSDictionary>& userInfo);
 
  private:
   struct Observation {
@@ -47,12 +51,12 @@ class NSNotificationCenter : public NSObject {
     id token;  // block observations keep their token alive
     Name name;
     const NSObject* object;
-    Block action;
+    std::function<void(NSObject* observer, NSNotification* notification)> action;
     std::atomic<bool> removed{false};
   };
   using Observations = std::vector<std::shared_ptr<Observation>>;
 
-  void add(std::shared_ptr<Observation> observation);
+  void add(const id& observer, id token, const Name& name, const id& object, decltype(Observation::action) action);
   template <class Match>
   void removeWhere(Match match);
   Observations observersOf(const NSNotification& notification);

@@ -12,7 +12,7 @@ class NSNotificationCenterTest : public ::testing::Test {
   // An observer that logs "<label>:<notification name>".
   id observe(const char* label, const NSNotificationCenter::Name& name, const id& object = nullptr) {
     id observer = makeRef<NSObject>();
-    center->addObserver(observer, [this, label](NSNotification* n) { log.push_back(std::string(label) + ":" + n->name()); },
+    center->addObserver(observer, [this, label](NSNotification* n) { log.push_back(std::string(label) + ":" + n->name()->utf8()); },
                         name, object);
     observers.push_back(observer);
     return observer;
@@ -68,9 +68,9 @@ TEST_F(NSNotificationCenterTest, RemovalByNameAndObjectLeavesTheRest) {
   id sender = makeRef<NSObject>();
   id observer = makeRef<NSObject>();
   for (const char* name : {"A", "B"}) {
-    center->addObserver(observer, [this](NSNotification* n) { log.push_back(n->name()); }, std::string(name), nullptr);
+    center->addObserver(observer, [this](NSNotification* n) { log.push_back(n->name()->utf8()); }, std::string(name), nullptr);
   }
-  center->addObserver(observer, [this](NSNotification* n) { log.push_back("sender " + n->name()); }, "A", sender);
+  center->addObserver(observer, [this](NSNotification* n) { log.push_back("sender " + n->name()->utf8()); }, "A", sender);
   center->removeObserverNameObject(observer.get(), "A", sender.get());
   center->postNotificationNameObject("A", sender);
   center->removeObserverNameObject(observer.get(), "A", nullptr);
@@ -80,14 +80,14 @@ TEST_F(NSNotificationCenterTest, RemovalByNameAndObjectLeavesTheRest) {
 }
 
 TEST_F(NSNotificationCenterTest, BlockObservationsLastUntilTheirTokenIsRemoved) {
-  std::vector<id> userInfos;
+  std::vector<Ref<NSDictionary>> userInfos;
   id token = center->addObserverForNameObjectUsingBlock("Loaded", nullptr,
                                                         [&](NSNotification* n) { userInfos.push_back(n->userInfo()); });
-  id info = makeRef<NSObject>();
+  auto info = NSDictionary::dictionaryWithEntries({{"status", 1}});
   center->postNotificationNameObjectUserInfo("Loaded", nullptr, info);
   center->removeObserver(token.get());
   center->postNotificationNameObjectUserInfo("Loaded", nullptr, info);
-  EXPECT_EQ(userInfos, (std::vector<id>{info}));
+  EXPECT_EQ(userInfos, (std::vector<Ref<NSDictionary>>{info}));
 }
 
 TEST_F(NSNotificationCenterTest, ObserverThatHasGoneIsNotCalled) {

@@ -392,7 +392,7 @@ bool NSRunLoop::waitForInput(RunLoopMode& mode, Clock& clock, NSTimeInterval dea
     if (isMain_) {
       // Only the main loop moves virtual time, and only when nothing else can happen first.
       ready = nothingToLookAt ? 0 : pollFor(fds, 0);
-      if (ready == 0) {
+      if (ready == 0 && deadline > virtualClock.monotonic()) {
         bool jump = false;
         {
           ClockListening listening(virtualClock, this);  // the last hold going wakes the wait

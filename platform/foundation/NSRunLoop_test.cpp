@@ -128,6 +128,10 @@ TEST(NSRunLoopTest, HeldVirtualClockWaitsForWorkFromAnotherThread) {
   worker.join();
   EXPECT_EQ(deliveredAt, 0.0);
   EXPECT_EQ(time.elapsed(), 20.0);
+  // A run whose limit has come never waits, held or not.
+  NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(100, false, [](NSTimer*) {});
+  Clock::Hold held = time.clock().holdTime();
+  EXPECT_TRUE(NSRunLoop::mainRunLoop()->runModeBeforeDate(NSDefaultRunLoopMode, time.clock().now()));
 }
 
 TEST(NSRunLoopTest, LoopOfAnotherThreadFollowsTheVirtualClock) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSMutableString.h"
+#include "platform/foundation/ObjectTable.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -443,11 +444,19 @@ bool NSString::isEqual(const NSObject* other) const {
   return string && string->text_ == text_;
 }
 
-size_t NSString::hash() const { return std::hash<std::string>()(text_); }
+size_t NSString::hash() const { return foundation_detail::hashOfText(text_); }
 
 id NSString::copy() const { return id(const_cast<NSString*>(this)); }
 
 id NSString::mutableCopy() const { return makeRef<NSMutableString>(text_); }
+
+namespace foundation_detail {
+size_t hashOfText(std::string_view text) { return std::hash<std::string_view>()(text); }
+bool isStringWithText(const NSObject* object, std::string_view text) {
+  auto* string = dynamic_cast<const NSString*>(object);
+  return string && string->utf8() == text;
+}
+}  // namespace foundation_detail
 
 // ---- registration -----------------------------------------------------------------------------
 

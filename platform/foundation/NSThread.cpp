@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/SelectorCall.h"
+
 namespace {
 
 thread_local Ref<NSThread> currentThreadObject;
@@ -13,6 +15,11 @@ thread_local Ref<NSThread> currentThreadObject;
 
 void NSThread::detachNewThreadWithBlock(std::function<void()> block) {
   makeRef<NSThread>(std::move(block))->start();
+}
+
+void NSThread::detachNewThreadSelectorToTargetWithObject(Selector selector, const id& target, const id& argument) {
+  if (!target) return;
+  detachNewThreadWithBlock([selector, target, argument] { sendSelectorWithOptionalObject(target.get(), selector, argument); });
 }
 
 Ref<NSThread> NSThread::currentThread() {

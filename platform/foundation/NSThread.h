@@ -16,8 +16,10 @@ class NSThread : public NSObject {
  public:
   explicit NSThread(std::function<void()> block = nullptr) : block_(std::move(block)) {}
 
-  // Starts a thread that runs `block` and ends.
+  // Starts a thread that runs `block`, or sends `selector` (with `argument` when it takes one) to
+  // `target`, and ends. Target and argument are kept until then.
   static void detachNewThreadWithBlock(std::function<void()> block);
+  static void detachNewThreadSelectorToTargetWithObject(Selector selector, const id& target, const id& argument);
   static Ref<NSThread> currentThread();
   static Ref<NSThread> mainThread();
   static bool isMainThread();

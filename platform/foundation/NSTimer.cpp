@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/RunLoopMode.h"
+#include "platform/foundation/SelectorCall.h"
 
 namespace {
 constexpr NSTimeInterval kShortestInterval = 0.0001;
@@ -24,10 +25,32 @@ Ref<NSTimer> NSTimer::timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval,
   return Ref<NSTimer>(new NSTimer(origin, interval, repeats, std::move(block)));
 }
 
+Ref<NSTimer> NSTimer::timerWithTimeIntervalTargetSelectorUserInfoRepeats(NSTimeInterval interval, const id& target,
+                                                                         Selector selector, const id& userInfo,
+                                                                         bool repeats) {
+  if (!target) return nullptr;
+  auto timer = timerWithTimeIntervalRepeatsBlock(interval, repeats, [target, selector](NSTimer* timer) {
+    sendSelectorWithOptionalObject(target.get(), selector, id(timer));
+  });
+  timer->userInfo_ = userInfo;
+  return timer;
+}
+
 Ref<NSTimer> NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats,
                                                                  Block block) {
-  auto timer = timerWithTimeIntervalRepeatsBlock(interval, repeats, std::move(block));
-  NSRunLoop::currentRunLoop()->addTimerForMode(timer, NSDefaultRunLoopMode);
+  return scheduled(timerWithTimeIntervalRepeatsBlock(interval, repeats, std::move(block)));
+}
+
+Ref<NSTimer> NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(NSTimeInterval interval,
+                                                                                  const id& target,
+                                                                                  Selector selector,
+                                                                                  const id& userInfo,
+                                                                                  bool repeats) {
+  return scheduled(timerWithTimeIntervalTargetSelectorUserInfoRepeats(interval, target, selector, userInfo, repeats));
+}
+
+Ref<NSTimer> NSTimer::scheduled(Ref<NSTimer> timer) {
+  if (timer) NSRunLoop::currentRunLoop()->addTimerForMode(timer, NSDefaultRunLoopMode);
   return timer;
 }
 

@@ -24,9 +24,19 @@ class NSTimer : public NSObject {
 
   // Fires `interval` from now; add it to a run loop to schedule it.
   static Ref<NSTimer> timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Block block);
-  // The same, already added to the current run loop in the default mode.
+  // Sends `selector` to `target` (with the timer when the selector takes an argument); the
+  // target is kept until the timer is invalidated.
+  static Ref<NSTimer> timerWithTimeIntervalTargetSelectorUserInfoRepeats(NSTimeInterval interval, const id& target,
+                                                                         Selector selector, const id& userInfo,
+                                                                         bool repeats);
+  // The same two, already added to the current run loop in the default mode.
   static Ref<NSTimer> scheduledTimerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats,
                                                                  Block block);
+  static Ref<NSTimer> scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(NSTimeInterval interval,
+                                                                                  const id& target,
+                                                                                  Selector selector,
+                                                                                  const id& userInfo,
+                                                                                  bool repeats);
 
   // Runs the block now without changing the schedule; a one-shot timer is then invalidated.
   void fire();
@@ -38,6 +48,7 @@ class NSTimer : public NSObject {
   // Moves the next fire, and the schedule of a repeating timer, to `date`.
   void setFireDate(NSTimeInterval date);
   NSTimeInterval timeInterval() const { return repeats_ ? interval_ : 0; }
+  const id& userInfo() const { return userInfo_; }
 
  private:
   friend class NSRunLoop;
@@ -47,6 +58,7 @@ class NSTimer : public NSObject {
   };
 
   NSTimer(Origin origin, NSTimeInterval interval, bool repeats, Block block);
+  static Ref<NSTimer> scheduled(Ref<NSTimer> timer);  // on the current loop, default mode
 
   // Monotonic instant of the next fire.
   NSTimeInterval deadline() const { return origin_ + NSTimeInterval(count_) * interval_; }
@@ -62,6 +74,7 @@ class NSTimer : public NSObject {
   bool repeats_;
   bool valid_ = true;
   Block block_;
+  id userInfo_;
   NSRunLoop* loop_ = nullptr;  // cleared by the loop when it goes
   std::vector<RunLoopMode*> modes_;
   uint64_t sequence_ = 0;      // order among timers due at the same instant

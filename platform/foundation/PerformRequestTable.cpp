@@ -7,8 +7,8 @@
 PerformRequestTable::PerformRequestTable() = default;
 PerformRequestTable::~PerformRequestTable() { cancelAll(); }
 
-void PerformRequestTable::add(const NSObject* target, std::string selector, id argument, Ref<NSTimer> timer) {
-  byTarget_[target].push_back({std::move(selector), std::move(argument), std::move(timer)});
+void PerformRequestTable::add(const NSObject* target, Selector selector, id argument, Ref<NSTimer> timer) {
+  byTarget_[target].push_back({selector, std::move(argument), std::move(timer)});
 }
 
 void PerformRequestTable::remove(const NSObject* target, const NSTimer* timer) {
@@ -28,7 +28,7 @@ void PerformRequestTable::cancel(const NSObject* target) {
   invalidate(cancelled);
 }
 
-void PerformRequestTable::cancel(const NSObject* target, std::string_view selector, const NSObject* argument) {
+void PerformRequestTable::cancel(const NSObject* target, Selector selector, const NSObject* argument) {
   auto found = byTarget_.find(target);
   if (found == byTarget_.end()) return;
   auto matches = [&](const Request& request) {

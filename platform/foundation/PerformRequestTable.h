@@ -2,8 +2,6 @@
 // The delayed calls waiting on one run loop, by target, so that they can be cancelled by
 // target, or by target, selector and an argument equal to the one given.
 
-#include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,16 +14,16 @@ class PerformRequestTable {
   PerformRequestTable();
   ~PerformRequestTable();
 
-  void add(const NSObject* target, std::string selector, id argument, Ref<NSTimer> timer);
+  void add(const NSObject* target, Selector selector, id argument, Ref<NSTimer> timer);
   // The request of `timer` is being carried out.
   void remove(const NSObject* target, const NSTimer* timer);
   void cancel(const NSObject* target);
-  void cancel(const NSObject* target, std::string_view selector, const NSObject* argument);
+  void cancel(const NSObject* target, Selector selector, const NSObject* argument);
   void cancelAll();
 
  private:
   struct Request {
-    std::string selector;
+    Selector selector;
     id argument;
     Ref<NSTimer> timer;
   };

@@ -5,7 +5,9 @@
 #include <array>
 #include <string>
 
+#include "platform/gl/GLFrameFile.h"
 #include "platform/gl/GLFramebufferFunctions.h"
+#include "platform/graphics/PNGCodec.h"
 
 namespace {
 
@@ -78,6 +80,22 @@ TEST_F(GLHeadlessContextTest, TriangleInTheTopHalfReadsBackTopRowFirst) {
   expectPixel(frame, 10, 10, {0, 255, 0, 255});
   expectPixel(frame, 300, 200, {0, 0, 0, 255});
   expectPixel(frame, 10, 470, {0, 0, 0, 255});
+}
+
+TEST_F(GLHeadlessContextTest, ScreenshotIsAnOpaquePNGOfThePresentedFrame) {
+  // Blending leaves alpha below 1 in the framebuffer; the screen, and so the screenshot, ignore it.
+  glClearColor(0.0f, 0.0f, 1.0f, 0.5f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const GLFrame frame = present();
+  const std::string path = ::testing::TempDir() + "/screenshot.png";
+  ASSERT_TRUE(writeFramePNG(frame, path));
+  Ref<CGImage> image = PNGCodec::decodeFile(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 320);
+  EXPECT_EQ(image->height(), 480);
+  const std::vector<uint8_t> rgba = image->rgbaBytes(AlphaLayout::straight);
+  EXPECT_EQ((std::array<uint8_t, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+  EXPECT_FALSE(writeFramePNG(GLFrame{}, path)) << "nothing to write";
 }
 
 TEST_F(GLHeadlessContextTest, NothingPresentedReadsAnEmptyFrame) {

@@ -377,13 +377,18 @@ void CGContext::drawImageMapped(const CGImage& image, const CGAffineTransform& p
   cairo_pattern_destroy(pattern);
 }
 
-void CGContext::drawGlyphs(const std::function<void(cairo_t*)>& addGlyphs) {
+void CGContext::drawGlyphs(const std::function<void(cairo_t*, bool outlines)>& showGlyphs) {
   CGTextDrawingMode mode = state().textMode;
-  bool fill = mode == CGTextDrawingMode::fill || mode == CGTextDrawingMode::fillStroke;
-  bool stroke = mode == CGTextDrawingMode::stroke || mode == CGTextDrawingMode::fillStroke;
   cairo_new_path(cairo_);
-  if (!fill && !stroke) return;
-  addGlyphs(cairo_);
-  if (fill) fillCurrentPath(stroke, false);
-  if (stroke) strokeCurrentPath(false);
+  if (mode == CGTextDrawingMode::fill || mode == CGTextDrawingMode::fillStroke) {
+    // Filled glyphs come from the font's cached masks, much faster than filling outlines.
+    composite([&] {
+      setSource(cairo_, state().fill);
+      showGlyphs(cairo_, false);
+    });
+  }
+  if (mode == CGTextDrawingMode::stroke || mode == CGTextDrawingMode::fillStroke) {
+    showGlyphs(cairo_, true);
+    strokeCurrentPath(false);
+  }
 }

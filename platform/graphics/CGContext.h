@@ -98,9 +98,9 @@ class CGContext : public NSObject {
   // filling `area`, or the whole clip when `area` is null; tiled repeats it without end.
   void drawImageMapped(const CGImage& image, const CGAffineTransform& pixelToUser, const CGRect* area, bool tiled);
 
-  // Text of this layer (UIStringDrawing): `addGlyphs` adds glyph outlines to the current path,
-  // which is then painted by the text drawing mode.
-  void drawGlyphs(const std::function<void(_cairo*)>& addGlyphs);
+  // Text of this layer (UIStringDrawing), painted by the text drawing mode: `showGlyphs` paints
+  // the glyphs with the current source, or with `outlines` adds their outlines to the path.
+  void drawGlyphs(const std::function<void(_cairo*, bool outlines)>& showGlyphs);
 
  private:
   struct State {

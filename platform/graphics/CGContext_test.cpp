@@ -181,6 +181,33 @@ TEST(CGContextTest, AlphaAndShadowApplyToEachPainting) {
   EXPECT_EQ(pixelAt(bytes, 8, 7, 7).a, 0);
 }
 
+TEST(CGContextTest, CopyReplacesWhatLiesBelowAndEvenOddLeavesHoles) {
+  Ref<CGContext> context = rgbaContext(8, 1);
+  context->setFillColor({1, 0, 0, 1});
+  context->fillRect(CGRectMake(0, 0, 8, 1));
+  context->setBlendMode(CGBlendMode::copy);
+  context->setFillColor({0, 0, 1, 0.5f});
+  context->fillRect(CGRectMake(0, 0, 2, 1));
+  context->setBlendMode(CGBlendMode::clear);
+  context->fillRect(CGRectMake(2, 0, 2, 1));
+  std::vector<uint8_t> bytes = context->pixelBytes();
+  Pixel copied = pixelAt(bytes, 8, 1, 0), cleared = pixelAt(bytes, 8, 3, 0), kept = pixelAt(bytes, 8, 5, 0);
+  EXPECT_EQ(copied.r, 0);
+  EXPECT_NEAR(copied.b, 128, 1);
+  EXPECT_NEAR(copied.a, 128, 1);
+  EXPECT_EQ(cleared.a, 0);
+  EXPECT_EQ(kept.r, 255);
+
+  Ref<CGContext> ring = rgbaContext(6, 6);
+  ring->setFillColor({1, 1, 1, 1});
+  ring->addRect(CGRectMake(0, 0, 6, 6));
+  ring->addRect(CGRectMake(2, 2, 2, 2));
+  ring->eoFillPath();
+  bytes = ring->pixelBytes();
+  EXPECT_EQ(pixelAt(bytes, 6, 1, 1).a, 255);
+  EXPECT_EQ(pixelAt(bytes, 6, 3, 3).a, 0);
+}
+
 TEST(CGContextTest, DrawImagePutsTopRowAtMaximumY) {
   Ref<CGImage> image = twoRowImage();
   struct Case {

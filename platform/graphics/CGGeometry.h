@@ -58,6 +58,12 @@ struct CGAffineTransform {
             c * then.a + d * then.c,           c * then.b + d * then.d,
             tx * then.a + ty * then.c + then.tx, tx * then.b + ty * then.d + then.ty};
   }
+  // The identity when the transform cannot be inverted.
+  CGAffineTransform inverted() const {
+    CGFloat det = a * d - b * c;
+    if (det == 0) return {};
+    return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+  }
   CGPoint apply(CGPoint p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   CGSize applyToSize(CGSize s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
   bool isIdentity() const { return *this == CGAffineTransform{}; }

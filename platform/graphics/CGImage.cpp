@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 cairo_surface_t* newSurface(int width, int height, cairo_format_t format) {
@@ -39,6 +42,20 @@ Ref<CGImage> CGImage::createWithGrey(const uint8_t* bytes, int width, int height
     greyRowToARGB32(bytes + size_t(y) * bytesPerRow, const_cast<uint32_t*>(surfaceRow(surface, y)), width);
   cairo_surface_mark_dirty(surface);
   return adoptSurface(surface, CGColorModel::grey);
+}
+
+Ref<CGImage> CGImage::createWithImageInRect(const CGImage& image, int x, int y, int width, int height) {
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min(int64_t(x) + width, int64_t(image.width_)), bottom = std::min(int64_t(y) + height, int64_t(image.height_));
+  if (right <= left || bottom <= top) return nullptr;
+  cairo_surface_flush(image.surface_);
+  cairo_surface_t* surface = newSurface(right - left, bottom - top, cairo_image_surface_get_format(image.surface_));
+  if (!surface) return nullptr;
+  for (int row = top; row < bottom; ++row)
+    std::memcpy(const_cast<uint32_t*>(surfaceRow(surface, row - top)), surfaceRow(image.surface_, row) + left,
+                size_t(right - left) * 4);
+  cairo_surface_mark_dirty(surface);
+  return adoptSurface(surface, image.model_);
 }
 
 Ref<CGImage> CGImage::adoptSurface(cairo_surface_t* surface, CGColorModel model) {

@@ -24,6 +24,8 @@ class CGImage : public NSObject {
   static Ref<CGImage> createWithRGBA(const uint8_t* bytes, int width, int height, size_t bytesPerRow,
                                      AlphaLayout layout);
   static Ref<CGImage> createWithGrey(const uint8_t* bytes, int width, int height, size_t bytesPerRow);
+  // A copy of the pixels within the rectangle (clamped to the image); nil when nothing is left.
+  static Ref<CGImage> createWithImageInRect(const CGImage& image, int x, int y, int width, int height);
   // Takes over a Cairo image surface (ARGB32 for rgba, RGB24 for grey) of this layer.
   static Ref<CGImage> adoptSurface(_cairo_surface* surface, CGColorModel model);
   ~CGImage() override;

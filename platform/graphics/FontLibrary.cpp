@@ -40,7 +40,14 @@ FontLibrary::FontLibrary() {
 
 bool FontLibrary::servesFamily(std::string_view family) const {
   std::string name(family);
-  if (name.empty()) return false;
+  auto known = servedFamilies_.find(name);
+  if (known != servedFamilies_.end()) return known->second;
+  bool served = !name.empty() && looksUpFamily(name);
+  servedFamilies_.emplace(std::move(name), served);
+  return served;
+}
+
+bool FontLibrary::looksUpFamily(const std::string& name) const {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcConfigSubstitute(config_, pattern, FcMatchPattern);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct _FcConfig;
 struct _PangoContext;
@@ -25,8 +26,10 @@ class FontLibrary {
 
  private:
   FontLibrary();
+  bool looksUpFamily(const std::string& family) const;
 
   _FcConfig* config_;
   _PangoFontMap* fontMap_;
   _PangoContext* context_;
+  mutable std::unordered_map<std::string, bool> servedFamilies_;  // answers of looksUpFamily
 };

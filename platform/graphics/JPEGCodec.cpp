@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr long kMaxDecoderMemory = 512L << 20;
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 // libjpeg reports errors through a callback that must not return: we jump back to the call.
@@ -83,11 +84,13 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorJump& error, const uint8_t* b
   jpeg_save_markers(&info, kExifMarker, 0xffff);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return false;
+  // Checked before libjpeg sizes its buffers (a progressive file buffers the whole picture).
+  if (!isAcceptableImageSize(info.image_width, info.image_height)) return false;
+  info.mem->max_memory_to_use = kMaxDecoderMemory;
   for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
     if (marker->marker == kExifMarker) orientation = orientationFromExif(marker->data, marker->data_length);
   info.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
-  if (!isAcceptableImageSize(info.output_width, info.output_height)) return false;
   size_t stride = size_t(info.output_width) * 4;
   rgba.resize(stride * info.output_height);
   while (info.output_scanline < info.output_height) {
@@ -136,10 +139,10 @@ DecodedJPEG JPEGCodec::decode(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> rgba;
   int orientation = 1;
   bool decoded = decodeInto(info, error, bytes, size, rgba, orientation);
+  int width = int(info.output_width), height = int(info.output_height);
   jpeg_destroy_decompress(&info);
   if (!decoded) return result;
-  result.image = CGImage::createWithRGBA(rgba.data(), int(info.output_width), int(info.output_height),
-                                         size_t(info.output_width) * 4, AlphaLayout::premultiplied);
+  result.image = CGImage::createWithRGBA(rgba.data(), width, height, size_t(width) * 4, AlphaLayout::premultiplied);
   result.exifOrientation = orientation;
   return result;
 }

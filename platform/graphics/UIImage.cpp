@@ -1,5 +1,8 @@
 #include "platform/graphics/UIImage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/graphics/ImageFile.h"
 #include "platform/graphics/JPEGCodec.h"
 #include "platform/graphics/PNGCodec.h"
@@ -18,6 +21,27 @@ UIImageOrientation orientationFromExif(int exif) {
 bool turnsSideways(UIImageOrientation orientation) {
   return orientation == UIImageOrientation::left || orientation == UIImageOrientation::right ||
          orientation == UIImageOrientation::leftMirrored || orientation == UIImageOrientation::rightMirrored;
+}
+
+// One axis of a stretchable image: a fixed cap, the one stretched pixel and the fixed rest, or
+// the whole axis scaled when there is no cap. Sources in upright pixels, targets in points.
+struct CapSpan {
+  CGFloat source, sourceLength, targetStart, target;
+};
+
+std::vector<CapSpan> capSpans(CGFloat pixels, CGFloat start, CGFloat length, CGFloat capPixels, CGFloat scale) {
+  if (capPixels <= 0 || capPixels + 1 > pixels) return {{0, pixels, start, length}};
+  CGFloat endPixels = pixels - capPixels - 1;
+  CGFloat capPoints = capPixels / scale, endPoints = endPixels / scale;
+  // A target narrower than both caps squeezes them and leaves the middle out.
+  CGFloat squeeze = std::min(CGFloat(1), length / (capPoints + endPoints));
+  capPoints *= squeeze, endPoints *= squeeze;
+  CGFloat middle = length - capPoints - endPoints;
+  std::vector<CapSpan> spans;
+  for (CapSpan span : {CapSpan{0, capPixels, start, capPoints}, CapSpan{capPixels, 1, start + capPoints, middle},
+                       CapSpan{capPixels + 1, endPixels, start + capPoints + middle, endPoints}})
+    if (span.sourceLength > 0 && span.target > 0) spans.push_back(span);
+  return spans;
 }
 
 }  // namespace
@@ -71,10 +95,40 @@ CGAffineTransform UIImage::orientationTransform() const {
 
 void UIImage::drawInRect(CGContext& context, const CGRect& rect) const {
   CGSize pixels = orientedPixelSize();
-  CGAffineTransform toRect = orientationTransform()
-                                 .concat(CGAffineTransform::scale(rect.width() / pixels.width, rect.height() / pixels.height))
-                                 .concat(CGAffineTransform::translation(rect.minX(), rect.minY()));
-  context.drawImageMapped(*image_, toRect, &rect, false);
+  std::vector<CapSpan> columns = capSpans(pixels.width, rect.minX(), rect.width(), CGFloat(leftCapWidth_) * scale_, scale_);
+  std::vector<CapSpan> rows = capSpans(pixels.height, rect.minY(), rect.height(), CGFloat(topCapHeight_) * scale_, scale_);
+  CGAffineTransform orientation = orientationTransform();
+  if (columns.size() == 1 && rows.size() == 1) {
+    CGAffineTransform toRect = orientation.concat(CGAffineTransform::scale(rect.width() / pixels.width, rect.height() / pixels.height))
+                                   .concat(CGAffineTransform::translation(rect.minX(), rect.minY()));
+    context.drawImageMapped(*image_, toRect, &rect, false);
+    return;
+  }
+  // Each part is cut out first, so that stretching one pixel does not blend in its neighbours.
+  CGAffineTransform uprightToStored = orientation.inverted();
+  for (const CapSpan& column : columns)
+    for (const CapSpan& row : rows) {
+      CGPoint a = uprightToStored.apply({column.source, row.source});
+      CGPoint b = uprightToStored.apply({column.source + column.sourceLength, row.source + row.sourceLength});
+      int x = int(std::lround(std::min(a.x, b.x))), y = int(std::lround(std::min(a.y, b.y)));
+      Ref<CGImage> part = CGImage::createWithImageInRect(*image_, x, y, int(std::lround(std::abs(b.x - a.x))),
+                                                         int(std::lround(std::abs(b.y - a.y))));
+      if (!part) continue;
+      CGAffineTransform toArea = CGAffineTransform::translation(CGFloat(x), CGFloat(y))
+                                     .concat(orientation)
+                                     .concat(CGAffineTransform::translation(-column.source, -row.source))
+                                     .concat(CGAffineTransform::scale(column.target / column.sourceLength, row.target / row.sourceLength))
+                                     .concat(CGAffineTransform::translation(column.targetStart, row.targetStart));
+      CGRect area = CGRectMake(column.targetStart, row.targetStart, column.target, row.target);
+      context.drawImageMapped(*part, toArea, &area, false);
+    }
+}
+
+Ref<UIImage> UIImage::stretchableImageWithLeftCapWidthTopCapHeight(int leftCapWidth, int topCapHeight) const {
+  Ref<UIImage> image(new UIImage(image_, scale_, orientation_));
+  image->leftCapWidth_ = std::max(leftCapWidth, 0);
+  image->topCapHeight_ = std::max(topCapHeight, 0);
+  return image;
 }
 
 void UIImage::drawInRectBlendModeAlpha(CGContext& context, const CGRect& rect, CGBlendMode mode, CGFloat alpha) const {

@@ -33,6 +33,11 @@ class UIImage : public NSObject {
   UIImageOrientation imageOrientation() const { return orientation_; }
   CGSize size() const;  // in points, upright
 
+  // A copy that stretches only the pixel after each cap (in points; 0 scales that axis whole).
+  Ref<UIImage> stretchableImageWithLeftCapWidthTopCapHeight(int leftCapWidth, int topCapHeight) const;
+  int leftCapWidth() const { return leftCapWidth_; }
+  int topCapHeight() const { return topCapHeight_; }
+
   void drawInRect(CGContext& context, const CGRect& rect) const;
   void drawInRectBlendModeAlpha(CGContext& context, const CGRect& rect, CGBlendMode mode, CGFloat alpha) const;
   void drawAtPoint(CGContext& context, CGPoint point) const;
@@ -50,6 +55,8 @@ class UIImage : public NSObject {
   Ref<CGImage> image_;
   CGFloat scale_;
   UIImageOrientation orientation_;
+  int leftCapWidth_ = 0;
+  int topCapHeight_ = 0;
 };
 
 // The stored pixels as PNG: like the platform's, the file does not keep the orientation.

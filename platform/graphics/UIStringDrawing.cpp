@@ -76,10 +76,14 @@ class TextLayout {
 
   void draw(CGContext& context, CGPoint origin, CGFloat alignWidth, UITextAlignment alignment) const {
     CGFloat factor = alignment == UITextAlignment::center ? 0.5f : alignment == UITextAlignment::right ? 1.0f : 0.0f;
-    context.drawGlyphs([&](cairo_t* cr) {
+    context.drawGlyphs([&](cairo_t* cr, bool outlines) {
       for (size_t i = 0; i < lines_.size(); ++i) {
         cairo_move_to(cr, origin.x + (alignWidth - lines_[i].width) * factor, origin.y + lines_[i].baseline);
-        pango_cairo_layout_line_path(cr, pango_layout_get_line_readonly(layout_.get(), int(i)));
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), int(i));
+        if (outlines)
+          pango_cairo_layout_line_path(cr, line);
+        else
+          pango_cairo_show_layout_line(cr, line);
       }
     });
   }

@@ -181,6 +181,10 @@ class ClassBuilder {
     return builder.class_;
   }
 
+  // Adds members to a class defined elsewhere, as a category does:
+  //   ClassBuilder<NSObject>::category().method("description", [](NSObject* self) { ... });
+  static ClassBuilder category() { return ClassBuilder(T::staticClass()); }
+
   Class* registeredClass() const noexcept { return class_; }
 
   template <auto F>

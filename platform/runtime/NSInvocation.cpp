@@ -38,11 +38,16 @@ NSInvocation::NSInvocation(Ref<NSMethodSignature> signature) : signature_(std::m
     size_t alignment = std::max<size_t>(1, TypeEncoding::alignmentOf(type));
     length = (length + alignment - 1) / alignment * alignment;
     offsets_.push_back(length);
-    length += TypeEncoding::sizeOf(type);
+    sizes_.push_back(TypeEncoding::sizeOf(type));
+    isObject_.push_back(isObjectType(type));
+    length += sizes_.back();
   }
+  returnLength_ = signature_->methodReturnLength();
+  returnsObject_ = isObjectType(signature_->methodReturnType());
   frame_ = zeroedBlock(length);
   retained_.resize(explicitCount);
-  returnBytes_ = zeroedBlock(signature_->methodReturnLength());
+  for (size_t i = 0; i < explicitCount; ++i) argumentPointers_.push_back(argumentSlot(i + 2));
+  returnBytes_ = zeroedBlock(returnLength_);
 }
 
 Ref<NSInvocation> NSInvocation::invocationWithMethodSignature(const Ref<NSMethodSignature>& signature) {
@@ -63,9 +68,8 @@ void NSInvocation::setArgumentAtIndex(const void* bytes, size_t index) {
     return;
   }
   if (index - 2 >= offsets_.size()) return;
-  const std::string& type = signature_->getArgumentTypeAtIndex(index);
-  if (isObjectType(type)) retained_[index - 2] = id(*static_cast<NSObject* const*>(bytes));
-  std::memcpy(argumentSlot(index), bytes, TypeEncoding::sizeOf(type));
+  if (isObject_[index - 2]) retained_[index - 2] = id(*static_cast<NSObject* const*>(bytes));
+  std::memcpy(argumentSlot(index), bytes, sizes_[index - 2]);
 }
 
 void NSInvocation::getArgumentAtIndex(void* bytes, size_t index) const {
@@ -75,7 +79,7 @@ void NSInvocation::getArgumentAtIndex(void* bytes, size_t index) const {
   } else if (index == 1) {
     std::memcpy(bytes, &selector_, sizeof selector_);
   } else if (index - 2 < offsets_.size()) {
-    std::memcpy(bytes, argumentSlot(index), TypeEncoding::sizeOf(signature_->getArgumentTypeAtIndex(index)));
+    std::memcpy(bytes, argumentSlot(index), sizes_[index - 2]);
   }
 }
 
@@ -84,15 +88,13 @@ void NSInvocation::setObjectArgumentAtIndex(const id& object, size_t index) {
   setArgumentAtIndex(&raw, index);
 }
 
-bool NSInvocation::invoke() {
-  if (!target_) {
-    runtime_detail::runtimeLog("NSInvocation: no target for " + selector_.name());
-    return false;
-  }
-  const Method* method = target_->objectClass()->instanceMethod(selector_);
+const Method* NSInvocation::checkedMethod() {
+  Class* cls = target_->objectClass();
+  if (cls == checkedClass_ && selector_ == checkedSelector_) return checkedMethod_;
+  const Method* method = cls->instanceMethod(selector_);
   if (!method) {
     runtime_detail::runtimeLog(target_->className() + " does not respond to " + selector_.name());
-    return false;
+    return nullptr;
   }
   bool matches = method->argumentTypes.size() == offsets_.size() && sameType(method->returnType, signature_->methodReturnType());
   for (size_t i = 0; matches && i < offsets_.size(); ++i) {
@@ -101,14 +103,24 @@ bool NSInvocation::invoke() {
   if (!matches) {
     runtime_detail::runtimeLog("NSInvocation: the signature " + signature_->description() + " does not fit " +
                                target_->className() + " " + selector_.name() + " (" + method->typeEncoding() + ")");
+    return nullptr;
+  }
+  checkedClass_ = cls;
+  checkedSelector_ = selector_;
+  checkedMethod_ = method;
+  return method;
+}
+
+bool NSInvocation::invoke() {
+  if (!target_) {
+    runtime_detail::runtimeLog("NSInvocation: no target for " + selector_.name());
     return false;
   }
-  std::vector<void*> arguments(offsets_.size());
-  for (size_t i = 0; i < offsets_.size(); ++i) arguments[i] = argumentSlot(i + 2);
-  const std::string& returnType = method->returnType;
-  void* result = isObjectType(returnType) ? static_cast<void*>(&returnObject_) : returnBytes_.get();
+  const Method* method = checkedMethod();
+  if (!method) return false;
+  void* result = returnsObject_ ? static_cast<void*>(&returnObject_) : returnBytes_.get();
   id keepTarget = target_;  // the method may clear our target
-  method->invoke(keepTarget.get(), arguments.data(), result);
+  method->invoke(keepTarget.get(), argumentPointers_.data(), result);
   return true;
 }
 
@@ -118,11 +130,11 @@ bool NSInvocation::invokeWithTarget(const id& target) {
 }
 
 void NSInvocation::getReturnValue(void* bytes) const {
-  if (isObjectType(signature_->methodReturnType())) {
+  if (returnsObject_) {
     NSObject* raw = returnObject_.get();
     std::memcpy(bytes, &raw, sizeof raw);
   } else {
-    std::memcpy(bytes, returnBytes_.get(), signature_->methodReturnLength());
+    std::memcpy(bytes, returnBytes_.get(), returnLength_);
   }
 }
 

@@ -7,7 +7,8 @@
 #include "platform/runtime/NSObject.h"
 
 class KBMidiEvent : public NSObject {
- public:
+  BOPBOP_CLASS(KBMidiEvent, NSObject)
+
   // The values of `type`.
   static constexpr int32_t kNoteOn = 0;
   static constexpr int32_t kNoteOff = 1;  // also a note on with velocity 0

@@ -10,6 +10,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Utf8.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "songs/Midi/rdmid.h"
 
 // ---- tempo changes ----------------------------------------------------------------------------
@@ -64,42 +70,34 @@ bool KBMidiFile::writeToFileAtomically(const std::string& path, bool atomically)
 
 namespace {
 
-bool isWhitespaceOrNewline(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isWhitespaceOrNewline(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhitespaceOrNewline(text.back())) text.remove_suffix(1);
-  return text;
+// Text bytes up to their first zero byte, as the reader's terminated copy reads in C: UTF-8 when
+// they are, else Latin-1 byte for byte, so that a marker is never lost to its encoding.
+std::string textOf(const unsigned char* bytes, uint32_t length) {
+  std::string_view raw(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), length));
+  if (utf8::isValid(raw)) return std::string(raw);
+  std::string latin1;
+  for (unsigned char byte : raw) utf8::append(latin1, char32_t(byte));
+  return latin1;
 }
 
-// The leading decimal integer of the text, 0 without one, clamped to 32 bits.
-int32_t intValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && isWhitespaceOrNewline(text[i])) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(INT32_MAX) + 1);
-  }
-  if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// "ID:" markers carry two numbers a and b separated by one space; the id is a × 10000 + b.
-void applyIdMarker(KBMidiFile& file, std::string_view rest) {
-  size_t space = rest.find(' ');
-  if (space == std::string_view::npos || rest.find(' ', space + 1) != std::string_view::npos) return;
-  file.setTrackID(int64_t(intValue(rest.substr(0, space))) * 10000 + intValue(rest.substr(space + 1)));
-}
-
-void applyMarker(KBMidiFile& file, std::string_view text) {
-  if (text.starts_with("TITLE:")) {
-    file.setTitle(std::string(trimmed(text.substr(6))));
-  } else if (text.starts_with("ARTIST:")) {
-    file.setCopyrightInfo(std::string(trimmed(text.substr(7))));
-  } else if (text.starts_with("ID:")) {
-    applyIdMarker(file, trimmed(text.substr(3)));
+// "TITLE:", "ARTIST:" and "ID:" markers describe the chart; "ID:" carries two numbers a and b
+// separated by one space, and the id is a × 10000 + b.
+void applyMarker(KBMidiFile& file, const std::string& text) {
+  Ref<NSString> marker = makeRef<NSString>(text);
+  auto rest = [&marker](NSUInteger prefixLength) {
+    return marker->substringFromIndex(prefixLength)
+        ->stringByTrimmingCharactersInSet(NSCharacterSet::whitespaceAndNewlineCharacterSet().get());
+  };
+  if (marker->hasPrefix("TITLE:")) {
+    file.setTitle(rest(6)->utf8());
+  } else if (marker->hasPrefix("ARTIST:")) {
+    file.setCopyrightInfo(rest(7)->utf8());
+  } else if (marker->hasPrefix("ID:")) {
+    Ref<NSArray> parts = rest(3)->componentsSeparatedByString(" ");
+    if (parts->count() != 2) return;
+    int a = castRef<NSString>(parts->objectAtIndex(0))->intValue();
+    int b = castRef<NSString>(parts->objectAtIndex(1))->intValue();
+    file.setTrackID(NSInteger(a) * 10000 + b);
   }
 }
 
@@ -152,9 +150,7 @@ int onTempo(void* user, RdmidTicks ticks, uint32_t microsecondsPerQuarter) {
 }
 
 int onText(void* user, RdmidTicks ticks, int type, uint32_t length, const unsigned char* bytes) {
-  // The text ends at its first zero byte, as the reader's terminated copy reads in C.
-  const char* characters = reinterpret_cast<const char*>(bytes);
-  std::string text(characters, strnlen(characters, length));
+  std::string text = textOf(bytes, length);
   KBMidiFile& file = chart(user);
   if (type == 2) {
     file.setCopyrightInfo(std::move(text));
@@ -190,10 +186,12 @@ Ref<KBMidiFile> KBMidiFile::createWithContentsOfFile(const std::string& path) {
   if (result == kRdmidOk && !readAllBytes(stream, bytes)) result = kRdmidReadError;
   fclose(stream);
   if (result != kRdmidOk) {
-    fprintf(stderr, "%s read failed %d\n", "-[KBMidiFile initWithContentsOfFile:]", result);
+    NSLog("%s read failed %d", "-[KBMidiFile initWithContentsOfFile:]", result);
     return nullptr;
   }
   file->cleanUp();
   file->setRawData(std::move(bytes));
   return file;
 }
+
+BOPBOP_REGISTER(KBMidiFile) {}

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FoundationTypes.h"
 #include "platform/runtime/NSObject.h"
 #include "songs/Midi/KBMidiTempoMap.h"
 #include "songs/Midi/KBMidiTrack.h"
 
 class KBMidiFile : public NSObject {
- public:
+  BOPBOP_CLASS(KBMidiFile, NSObject)
+
   KBMidiFile() = default;
 
   // Reads and converts a MIDI file; nil when it cannot be opened or read.
@@ -22,8 +24,8 @@ class KBMidiFile : public NSObject {
   // Holds the artist.
   const std::string& copyrightInfo() const { return copyrightInfo_; }
   void setCopyrightInfo(std::string copyrightInfo) { copyrightInfo_ = std::move(copyrightInfo); }
-  int64_t trackID() const { return trackID_; }
-  void setTrackID(int64_t trackID) { trackID_ = trackID; }
+  NSInteger trackID() const { return trackID_; }
+  void setTrackID(NSInteger trackID) { trackID_ = trackID; }
   double timeDivision() const { return timeDivision_; }  // ticks per quarter note
   void setTimeDivision(double timeDivision) { timeDivision_ = timeDivision; }
   double tempo() const { return tempo_; }  // beats per minute
@@ -52,7 +54,7 @@ class KBMidiFile : public NSObject {
 
   std::string title_;
   std::string copyrightInfo_;
-  int64_t trackID_ = 0;
+  NSInteger trackID_ = 0;
   std::vector<Ref<KBMidiTrack>> tracks_;
   double timeDivision_ = 0;
   double tempo_ = 120;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSLogCapture.h"
+#include "platform/runtime/Class.h"
 #include "testing/MidiFileWriter.h"
 
 namespace {
@@ -134,7 +136,7 @@ TEST_F(KBMidiFileTest, MarkersSetTitleArtistAndTrackID) {
     const char* name;
     std::vector<std::pair<uint8_t, std::string>> texts;  // meta type, text
     std::string title, copyrightInfo;
-    int64_t trackID;
+    NSInteger trackID;
   } cases[] = {
       {"title trimmed of white space and newlines", {{6, "TITLE:  My Song \r\n"}}, "My Song", "", 0},
       {"artist in the copyright field", {{6, "ARTIST:\tSomeone "}}, "", "Someone", 0},
@@ -147,6 +149,8 @@ TEST_F(KBMidiFileTest, MarkersSetTitleArtistAndTrackID) {
       {"id split at single spaces", {{6, "ID:12 345"}, {6, "ID:12  345"}}, "", "", 120345},
       {"id numbers are read like integer values", {{6, "ID:4x 9y"}}, "", "", 40009},
       {"huge id numbers are clamped, not overflowed", {{6, "ID:99999999999 1"}}, "", "", 21474836470001},
+      {"text that is not UTF-8 is read as Latin-1", {{6, "TITLE:Caf\xE9"}, {2, "\xA9 Label"}}, "Caf\u00E9",
+       "\u00A9 Label", 0},
       {"other text types are ignored", {{1, "TITLE:a"}, {3, "ARTIST:b"}, {5, "ID:1 2"}}, "", "", 0},
   };
   for (const Case& c : cases) {
@@ -218,23 +222,23 @@ TEST_F(KBMidiFileTest, UnreadableFilesGiveNilAndLogTheReaderResult) {
     std::vector<uint8_t> bytes;
     const char* log;
   } cases[] = {
-      {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "-[KBMidiFile initWithContentsOfFile:] read failed 4\n"},
+      {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "-[KBMidiFile initWithContentsOfFile:] read failed 4"},
       {"cut inside a track", [] {
          std::vector<uint8_t> b = MidiFileWriter().track().noteOn(0, 0, 60, 1).endOfTrack().bytes();
          b.resize(b.size() - 2);
          return b;
-       }(), "-[KBMidiFile initWithContentsOfFile:] read failed 2\n"},
+       }(), "-[KBMidiFile initWithContentsOfFile:] read failed 2"},
       {"a division of zero", MidiFileWriter(0, 0).track().noteOn(0, 0, 60, 1).endOfTrack().bytes(),
-       "-[KBMidiFile initWithContentsOfFile:] read failed 1\n"},
+       "-[KBMidiFile initWithContentsOfFile:] read failed 1"},
   };
   for (const Case& c : cases) {
-    ::testing::internal::CaptureStderr();
-    Ref<KBMidiFile> file = readBytes(c.bytes);
-    std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(file) << c.name;
-    EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+    NSLogCapture log;
+    EXPECT_FALSE(readBytes(c.bytes)) << c.name;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.log}) << c.name;
   }
+  NSLogCapture log;
   EXPECT_FALSE(KBMidiFile::createWithContentsOfFile(path("missing.mid")));
+  EXPECT_TRUE(log.lines().empty()) << "a file that cannot be opened is not logged";
   EXPECT_FALSE(KBMidiFile::createWithContentsOfFile(folder_.string()));
 }
 
@@ -243,11 +247,11 @@ TEST_F(KBMidiFileTest, EveryTruncationOfAChartGivesNil) {
   midi.track().tempo(0, 500000).marker(0, "TITLE:Song").endOfTrack();
   midi.track().marker(0, "INSTRUMENT:Tap").noteOn(0, 0, 60, 1).event(480, {60, 0}).endOfTrack();
   std::vector<uint8_t> bytes = midi.bytes();
-  ::testing::internal::CaptureStderr();
+  NSLogCapture log;
   for (size_t length = 0; length < bytes.size(); ++length) {
     EXPECT_FALSE(readBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)))) << length;
   }
-  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.lines().size(), bytes.size());
   EXPECT_TRUE(readBytes(bytes));
 }
 
@@ -270,6 +274,14 @@ TEST_F(KBMidiFileTest, KeepsTheFileBytesAndWritesThemBack) {
   EXPECT_FALSE(file->writeToFileAtomically(path("no/such/folder.mid"), true));
   EXPECT_FALSE(file->writeToFileAtomically(path("no/such/folder.mid"), false));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3) << "no temporary left";
+}
+
+TEST_F(KBMidiFileTest, ChartClassesAreKnownByName) {
+  for (const char* name : {"KBMidiFile", "KBMidiTrack", "KBMidiEvent", "KBMidiTempoMap"}) {
+    Class* cls = NSClassFromString(name);
+    ASSERT_NE(cls, nullptr) << name;
+    EXPECT_EQ(cls->name(), name);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "platform/runtime/NSObject.h"
 
 class KBMidiTempoMap : public NSObject {
- public:
+  BOPBOP_CLASS(KBMidiTempoMap, NSObject)
+
   KBMidiTempoMap(double startTime, double tempo) : startTime_(startTime), tempo_(tempo) {}
 
   double startTime() const { return startTime_; }

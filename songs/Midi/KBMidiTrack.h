@@ -7,7 +7,8 @@
 #include "songs/Midi/KBMidiEvent.h"
 
 class KBMidiTrack : public NSObject {
- public:
+  BOPBOP_CLASS(KBMidiTrack, NSObject)
+
   KBMidiTrack() = default;
   // The number names the track while it is read; it is not kept.
   explicit KBMidiTrack(int /*number*/) {}

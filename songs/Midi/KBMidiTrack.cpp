@@ -1,0 +1,5 @@
+#include "songs/Midi/KBMidiTrack.h"
+
+#include "platform/runtime/ClassBuilder.h"
+
+BOPBOP_REGISTER(KBMidiTrack) {}

@@ -1,0 +1,121 @@
+#include "tools/songpack/SongPackageBuilder.h"
+
+// Sections: checking the sources (identifier, charts, audio, artwork, names), writing the package.
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tools/songpack/AudioFileInfo.h"
+#include "tools/songpack/InfoPlistWriter.h"
+
+namespace fs = std::filesystem;
+
+bool SongPackageBuilder::fail(std::string what) {
+  error_ = std::move(what);
+  return false;
+}
+
+bool SongPackageBuilder::build(const std::string& folder, std::string* error) {
+  error_.clear();
+  warnings_.clear();
+  charts_.clear();
+  bool built = checkIdentifier() && readCharts() && readAudio() && checkArtwork() && resolveTitleAndArtist() &&
+               writePackage(folder);
+  if (!built && error) *error = error_;
+  return built;
+}
+
+// ---- checking the sources ---------------------------------------------------------------------
+
+bool SongPackageBuilder::checkIdentifier() {
+  const std::string& id = sources_.id;
+  if (id.empty() || id[0] == '.' || id.find_first_of("/\\") != std::string::npos)
+    return fail("a song id is a plain folder name, not \"" + id + "\"");
+  return true;
+}
+
+bool SongPackageBuilder::readCharts() {
+  if (sources_.charts.empty()) return fail("a song needs at least one chart");
+  for (const auto& [level, path] : sources_.charts) {
+    std::string name = "the chart of level " + std::to_string(level);
+    if (level < 1 || level > 4) return fail(name + ": charts are for levels 1 to 4 (the kids level plays level 1's)");
+    Ref<KBMidiFile> chart = KBMidiFile::createWithContentsOfFile(path);
+    if (!chart) return fail(name + ": " + path + " is not a readable MIDI file");
+    size_t notes = 0;
+    for (const Ref<KBMidiTrack>& track : chart->tracks())
+      for (const Ref<KBMidiEvent>& event : track->events()) notes += event->type() == KBMidiEvent::kNoteOn;
+    if (notes == 0) return fail(name + ": " + path + " has no notes");
+    std::set<double> tempos;
+    for (const Ref<KBMidiTempoMap>& change : chart->tempoChanges()) tempos.insert(change->tempo());
+    if (tempos.size() > 1)
+      warnings_.push_back(name +
+                          " changes tempo: the game times each event by the tempo in effect at it, counted "
+                          "from the start, so events after a change move; keep one tempo and place the ticks instead");
+    charts_[level] = chart;
+  }
+  if (!charts_.count(1)) warnings_.push_back("no chart for level 1: the kids level will play another level's chart");
+  return true;
+}
+
+bool SongPackageBuilder::readAudio() {
+  std::string failure;
+  std::optional<AudioFileInfo> audio = AudioFileInfo::read(sources_.audio, &failure);
+  if (!audio) return fail("the audio: " + failure);
+  if (audio->codec != "aac" || audio->container.find("mp4") == std::string::npos)
+    return fail("the audio must be AAC in an MPEG-4 file; " + sources_.audio + " is " + audio->codec + " in " +
+                audio->container);
+  audioSeconds_ = audio->seconds;
+  return true;
+}
+
+bool SongPackageBuilder::checkArtwork() {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(sources_.artwork.c_str());
+  cairo_status_t status = cairo_surface_status(image);
+  int width = status == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_width(image) : 0;
+  int height = status == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_height(image) : 0;
+  cairo_surface_destroy(image);
+  if (status != CAIRO_STATUS_SUCCESS) return fail("the artwork: " + sources_.artwork + " is not a readable PNG");
+  if (width != height) warnings_.push_back("the artwork is not square; the menus show it as a square");
+  return true;
+}
+
+// Title and artist come from the metadata, else from the first chart's markers.
+bool SongPackageBuilder::resolveTitleAndArtist() {
+  const KBMidiFile& chart = *charts_.begin()->second;
+  SongMetadata& metadata = sources_.metadata;
+  if (!metadata.title && !chart.title().empty()) metadata.title = chart.title();
+  if (!metadata.artist && !chart.copyrightInfo().empty()) metadata.artist = chart.copyrightInfo();
+  if (!metadata.title || !metadata.artist)
+    return fail("no title or artist: give them in the metadata or as the chart's TITLE: and ARTIST: markers");
+  return true;
+}
+
+// ---- writing the package ----------------------------------------------------------------------
+
+bool SongPackageBuilder::writePackage(const std::string& folder) {
+  fs::path package = fs::path(folder) / (sources_.id + ".track");
+  fs::path partial = fs::path(folder) / (sources_.id + ".track.partial");
+  std::error_code failure;
+  fs::remove_all(partial, failure);
+  if (!fs::create_directories(partial, failure))
+    return fail("cannot make " + partial.string() + ": " + failure.message());
+
+  std::vector<int> levels;
+  for (const auto& entry : charts_) levels.push_back(entry.first);
+  std::string written;
+  bool complete =
+      fs::copy_file(sources_.audio, partial / "audio.m4a", failure) &&
+      fs::copy_file(sources_.artwork, partial / "artwork.png", failure) &&
+      InfoPlistWriter::write((partial / "info.plist").string(), sources_.metadata, levels, audioSeconds_, &written);
+  if (complete) {
+    fs::remove_all(package, failure);
+    fs::rename(partial, package, failure);
+    complete = !failure;
+  }
+  if (complete) return true;
+  std::error_code ignored;
+  fs::remove_all(partial, ignored);
+  return fail("cannot write " + package.string() + ": " + (written.empty() ? failure.message() : written));
+}
