@@ -6,7 +6,9 @@
 // from other threads; running.
 //
 // Dates are wall dates in seconds since the reference date, as NSDate holds them
-// (`date->timeIntervalSinceReferenceDate()`). Each pass of a run posts work, fires due timers in due order (ties in the order they were
+// (`date->timeIntervalSinceReferenceDate()`).
+//
+// Each pass of a run runs posted work, fires due timers in due order (ties in the order they were
 // scheduled), then waits for a source, a post or the next deadline, and finally drains the
 // autorelease pool of the pass. On a virtual clock the main thread's loop jumps to the next
 // deadline instead of sleeping; loops of other threads wait until the clock has been moved.
