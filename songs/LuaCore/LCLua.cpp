@@ -76,11 +76,10 @@ void LCLua::runBuffer(std::string_view code) {
 void LCLua::runFileAtPath(std::string_view path) {
   if (!L_) return;
   RunningScope running;
-  Ref<NSString> file = makeRef<NSString>(std::string(path));
   lua_pushlstring(L_, path.data(), path.size());
   setGlobal("LCLuaRunFile");
-  const std::string& directory = file->stringByDeletingLastPathComponent()->utf8();
-  lua_pushlstring(L_, directory.data(), directory.size());
+  Ref<NSString> directory = makeRef<NSString>(std::string(path))->stringByDeletingLastPathComponent();
+  lua_pushlstring(L_, directory->utf8().data(), directory->utf8().size());
   setGlobal("LCLuaRunFileDirectory");
   if (loadLuaFile(L_, std::string(path)) != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
     error("Error: %s\n", lua_tostring(L_, -1));

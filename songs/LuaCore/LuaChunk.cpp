@@ -1,7 +1,8 @@
 #include "songs/LuaCore/LuaChunk.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "songs/LuaCore/LuaBridgeState.h"
 
@@ -23,12 +24,15 @@ int loadLuaBuffer(lua_State* L, std::string_view bytes, const char* chunkName) {
 
 int loadLuaFile(lua_State* L, const std::string& path) {
   if (!restricted(L)) return luaL_loadfile(L, path.c_str());
-  std::ifstream file(path, std::ios::binary);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    lua_pushfstring(L, "cannot open %s", path.c_str());
+    lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
     return LUA_ERRFILE;
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;
+  char block[4096];
+  for (size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, read);
+  std::fclose(file);
   // As the engine's own file loader: a first line starting with "#" is skipped, its newline kept.
   if (!text.empty() && text[0] == '#') text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n'));
   if (!text.empty() && text[0] == LUA_SIGNATURE[0]) return refuseBinary(L);

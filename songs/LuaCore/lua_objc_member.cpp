@@ -109,7 +109,7 @@ int methodCall(lua_State* L) {
   const LuaMember& member = LuaBridgeState::of(L).member(L, receiver, lua_upvalueindex(1));
   if (!member.reachable) {
     NSLog("Warning: Receiver class is not scriptable, for receiver %@, selector %@", receiver->className(),
-          member.selector.name());
+          nameAt(L, lua_upvalueindex(1)));
     return 0;
   }
   if (!member.method) {
