@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSLogCapture.h"
 #include "songs/BBHTheme.h"
+#include "songs/LuaCore/BBHLuaContext.h"
 #include "songs/LuaCore/LuaHeaders.h"
 
 namespace {
@@ -453,6 +455,26 @@ TEST(BundledTheme, EveryImageOfTheFolderIsNamedByTheScript) {
     if (extension == ".png" || extension == ".jpg") images.insert(entry.path().filename().string());
   }
   EXPECT_EQ(images, named);
+}
+
+// Before the game's operations exist, every call of the script reaches an object without them:
+// the host logs each one and the script still runs to its end.
+TEST(BundledTheme, RunsToItsEndInTheScriptHostWhereTheGameLacksItsOperations) {
+  Ref<BBHLuaContext> context = BBHLuaContext::context(LuaTrust::Bundle);
+  context->setValueForKey(makeRef<NSObject>(), "game");
+  context->setCode(gameScript());
+  NSLogCapture log;
+  testing::internal::CaptureStdout();
+  context->runWithEntryFunction("setupKidsMode");
+  context->runWithEntryFunction("setupGame");
+  context->runBuffer("kidsModeKept = BopBop.kidsMode");
+  std::string printed = testing::internal::GetCapturedStdout();
+
+  for (const std::string& line : log.lines()) EXPECT_NE(line.rfind("error", 0), 0u) << line;
+  EXPECT_TRUE(log.contains("selector addScene:"));
+  EXPECT_NE(printed.find("no shaders in this game"), std::string::npos);
+  bool kidsModeKept = false;
+  EXPECT_TRUE(context->boolNamed(&kidsModeKept, "kidsModeKept") && kidsModeKept);
 }
 
 }  // namespace
