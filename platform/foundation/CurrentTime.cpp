@@ -1,8 +1,5 @@
 #include "platform/foundation/CurrentTime.h"
 
-#include <chrono>
+#include "platform/foundation/Clock.h"
 
-NSTimeInterval currentTimeIntervalSinceReferenceDate() {
-  auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(sinceEpoch).count() - NSTimeIntervalSince1970;
-}
+NSTimeInterval currentTimeIntervalSinceReferenceDate() { return Clock::shared()->now(); }

@@ -1,7 +1,6 @@
 #pragma once
 // The one source of "now" for dates and log lines: seconds since the reference date
-// (2001-01-01 00:00:00 UTC). It reads the system clock; the run loop's Clock takes its place when
-// time is virtual, so nothing else may read the system clock for the date.
+// (2001-01-01 00:00:00 UTC), read from the shared Clock, so that dates follow virtual time in tests.
 
 using NSTimeInterval = double;
 

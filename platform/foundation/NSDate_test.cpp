@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/VirtualTimeScope.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ TEST(NSDateTest, NowComesFromTheCurrentTime) {
   EXPECT_GT(before, 7.0e8);  // after 2023
   EXPECT_NEAR(NSDate::dateWithTimeIntervalSinceNow(60)->timeIntervalSinceNow(), 60, 1);
   EXPECT_EQ(NSDate::distantFuture()->compare(now.get()), NSOrderedDescending);
+}
+
+TEST(NSDateTest, NowFollowsVirtualTime) {
+  VirtualTimeScope time;
+  const NSTimeInterval start = NSDate::date()->timeIntervalSinceReferenceDate();
+  time.runFor(90);
+  EXPECT_EQ(NSDate::date()->timeIntervalSinceReferenceDate() - start, 90.0);
 }
 
 TEST(NSUUIDTest, RandomVersionFourAndRoundTrips) {

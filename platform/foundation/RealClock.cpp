@@ -17,7 +17,7 @@ NSTimeInterval readClock(clockid_t id) {
 NSTimeInterval RealClock::monotonic() const { return readClock(CLOCK_MONOTONIC); }
 
 NSTimeInterval RealClock::now() const {
-  return readClock(CLOCK_REALTIME) - kTimeIntervalSince1970AtReferenceDate;
+  return readClock(CLOCK_REALTIME) - NSTimeIntervalSince1970;
 }
 
 void RealClock::sleepUntil(NSTimeInterval deadline) {

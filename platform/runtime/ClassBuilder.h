@@ -4,7 +4,7 @@
 //   // BBHThing.h                                 // BBHThing.cpp, at the end
 //   class BBHThing : public NSObject {             BOPBOP_REGISTER(BBHThing) {
 //     BOPBOP_CLASS(BBHThing, NSObject)               cls.property<&BBHThing::alpha, &BBHThing::setAlpha>("alpha");
-//    public:                                         cls.method<&BBHThing::tapWasHitWithMargin>("tapWasHit:withMargin:");
+//    public: cls.method<&BBHThing::tapWasHitWithMargin>("tapWasHit:withMargin:");
 //     float alpha() const;                           cls.classMethod<&BBHThing::thingNamed>("thingNamed:");
 //     ...                                            cls.instanceVariable<&BBHThing::name_>("name");
 //   };                                             }
@@ -187,6 +187,12 @@ class ClassBuilder {
 
   Class* registeredClass() const noexcept { return class_; }
 
+  // Lets scripts from downloaded content reach the class (see Class::isScriptable).
+  ClassBuilder& scriptable() {
+    class_->markScriptable();
+    return *this;
+  }
+
   template <auto F>
   ClassBuilder& method(const char* selector) {
     class_->addMethod(runtime_detail::makeMethod<F, true>(selector));
@@ -258,12 +264,12 @@ class ClassBuilder {
 
 // Defines Name::staticClass(), registers the class when its library loads, and opens the body of
 // Name::registerMembers(ClassBuilder<Name>& cls), which lists the members.
-#define BOPBOP_REGISTER(Name)                                                       \
-  Class* Name::staticClass() {                                                      \
-    static Class* const defined = ClassBuilder<Name>::define();                     \
-    return defined;                                                                 \
-  }                                                                                 \
-  namespace {                                                                       \
-  [[maybe_unused]] Class* const bopbopLoaded##Name = Name::staticClass();           \
-  }                                                                                 \
+#define BOPBOP_REGISTER(Name)                                             \
+  Class* Name::staticClass() {                                            \
+    static Class* const defined = ClassBuilder<Name>::define();           \
+    return defined;                                                       \
+  }                                                                       \
+  namespace {                                                             \
+  [[maybe_unused]] Class* const bopbopLoaded##Name = Name::staticClass(); \
+  }                                                                       \
   void Name::registerMembers([[maybe_unused]] ClassBuilder<Name>& cls)
