@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string textOf(const Ref<NSString>& text) { return text ? text->utf8() : std::string(); }
-
 // Appends "name : count" lines for every object of a counted set.
 void appendCounts(std::string& report, const Ref<NSCountedSet>& counts) {
   if (!counts) return;
@@ -249,8 +247,8 @@ BOPBOP_REGISTER(BBHGameController) {
   cls.method<&C::displayGameControlsOnBehalfOfGameView>("displayGameControlsOnBehalfOfGameView:");
   cls.method("showModalAlertPausingGameWithTitle:body:dismissButtonCaption:",
              [](C* self, const Ref<NSString>& title, const Ref<NSString>& body, const Ref<NSString>& caption) {
-               self->showModalAlertPausingGameWithTitleBodyDismissButtonCaption(textOf(title), textOf(body),
-                                                                                textOf(caption));
+               self->showModalAlertPausingGameWithTitleBodyDismissButtonCaption(
+                   std::string(textOf(title)), std::string(textOf(body)), std::string(textOf(caption)));
              });
   cls.method<&C::showChallengeIntroDialog>("showChallengeIntroDialog");
   cls.method<&C::alertViewClickedButtonAtIndex>("alertView:clickedButtonAtIndex:");
