@@ -1,7 +1,7 @@
 #include "gameplay/BBHGameController.h"
 
-#include "gameplay/LocalizedString.h"
 #include "platform/foundation/FormatArgument.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCountedSet.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -13,6 +13,9 @@
 #include "platform/ui/UIScreen.h"
 
 namespace {
+
+// A text of the game in the player's language: the default string table keyed by the English text.
+std::string localized(std::string_view english) { return std::string(textOf(NSLocalizedString(english, ""))); }
 
 // Appends "name : count" lines for every object of a counted set.
 void appendCounts(std::string& report, const Ref<NSCountedSet>& counts) {
@@ -122,8 +125,8 @@ void BBHGameController::showAlert(const Ref<UIAlertView>& alert, int32_t tag) {
 
 void BBHGameController::displayGameControlsOnBehalfOfGameView(BBHGameView*) {
   pauseGame();
-  showAlert(makeRef<UIAlertView>(localizedString("Game Paused"), "", id(this), localizedString("End Game"),
-                                 std::vector<std::string>{localizedString("Volume"), localizedString("Resume")}),
+  showAlert(makeRef<UIAlertView>(localized("Game Paused"), "", id(this), localized("End Game"),
+                                 std::vector<std::string>{localized("Volume"), localized("Resume")}),
             kPauseMenuTag);
 }
 

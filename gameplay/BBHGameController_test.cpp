@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gameplay/testing/TestGame.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/MPVolumeSettings.h"
@@ -178,6 +182,23 @@ TEST_F(BBHGameControllerTest, EndIsReportedOnceEvenWhenTheOwnerLetsItRun) {
   heartbeats(30);
   EXPECT_EQ(owner->ends.size(), 1u);
   EXPECT_EQ(std::count(log.begin(), log.end(), "finish"), 1);
+}
+
+TEST_F(BBHGameControllerTest, PauseMenuTextsComeFromTheStringTable) {
+  TemporaryHome folder;
+  const std::string resources = folder.file("resources");
+  std::filesystem::create_directories(resources + "/en.lproj");
+  PropertyListFile::writeToFileAtomically(
+      NSDictionary::dictionaryWithEntries({{"Game Paused", "Pause"}, {"Volume", "Lautst\u00e4rke"}}),
+      resources + "/en.lproj/Localizable.strings", true);
+  NSBundle::setMainBundlePath(resources);
+  startGame();
+  showPauseMenu();
+  NSBundle::setMainBundlePath("");
+  const auto menu = onlyAlert();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->title(), "Pause");
+  EXPECT_EQ(buttons(menu), (std::vector<std::string>{"End Game", "Lautst\u00e4rke", "Resume"}));
 }
 
 TEST_F(BBHGameControllerTest, VolumePanelClosedBringsTheMenuBackStillPaused) {
