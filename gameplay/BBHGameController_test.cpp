@@ -324,6 +324,7 @@ TEST_F(BBHGameControllerTest, HavocModeTellsTheScript) {
   ASSERT_EQ(game.lastArguments->count(), 2u);
   EXPECT_EQ(game.lastArguments->objectAtIndex(0), id(controller));
   EXPECT_EQ(castRef<NSNumber>(game.lastArguments->objectAtIndex(1))->doubleValue(), 8.0);
+  game.lastArguments = nullptr;  // it holds the controller, which holds the game
   controller->exitHavocMode();
   EXPECT_FALSE(game.havocMode());
 }
