@@ -78,6 +78,8 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
     lua_newtable(L);
     keep(table);
   }
+  lua_pushliteral(L, "__lua_objc_id");
+  keep(Slot::IdField);
   lua_setallocf(L, allocate, state);
 }
 
@@ -94,10 +96,16 @@ bool LuaBridgeState::reachesClass(const Class* cls) const {
 const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
   if (nameIndex < 0 && nameIndex > LUA_REGISTRYINDEX) nameIndex = lua_gettop(L) + nameIndex + 1;
   const Class* cls = object->objectClass();
-  const void* name = lua_tostring(L, nameIndex);
-  auto found = members_.find(Key(cls, name));
-  if (found != members_.end()) return found->second;
+  Key key(cls, lua_tostring(L, nameIndex));
+  if (key == lastKey_) return *lastMember_;
+  auto found = members_.find(key);
+  if (found == members_.end()) found = members_.emplace(key, resolve(L, cls, nameIndex)).first;
+  lastKey_ = key;
+  lastMember_ = &found->second;
+  return found->second;
+}
 
+LuaMember LuaBridgeState::resolve(lua_State* L, const Class* cls, int nameIndex) {
   // The cache refers to the interned name by address, so the name must outlive the entry.
   push(L, Slot::Names);
   lua_pushvalue(L, nameIndex);
@@ -109,6 +117,5 @@ const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, in
   bool reachable = reached && reachesClass(reached);
   size_t length = 0;
   const char* text = lua_tolstring(L, nameIndex, &length);
-  return members_.emplace(Key(cls, name), LuaMember::resolve(cls, std::string_view(text, length), reachable))
-      .first->second;
+  return LuaMember::resolve(cls, std::string_view(text, length), reachable);
 }

@@ -31,6 +31,15 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
+// The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
+NSObject* carriedByMetatable(lua_State* L) {
+  LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::IdField);
+  lua_rawget(L, -2);
+  auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return object;
+}
+
 // Scripts of a restricted state see "false" for the metatable on top of the stack and cannot
 // replace it: they could otherwise point a value at an object it holds no reference to.
 void protectFromScripts(lua_State* L, const LuaBridgeState& bridge) {
@@ -90,9 +99,7 @@ void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
     lua_setmetatable(L, index);
   }
   if (isUserdata) {
-    rawGetField(L, -1, kIdField);
-    auto* previous = static_cast<NSObject*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
+    NSObject* previous = carriedByMetatable(L);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -142,9 +149,8 @@ NSObject* lua_objc_getid(lua_State* L, int index) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      rawGetField(L, -1, kIdField);
-      auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
-      lua_pop(L, 2);
+      NSObject* object = carriedByMetatable(L);
+      lua_pop(L, 1);
       return object;
     }
     case LUA_TBOOLEAN:
