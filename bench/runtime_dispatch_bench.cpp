@@ -48,8 +48,8 @@ void BM_CallSiteDispatch(benchmark::State& state) {
   int i = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(addTo(receiver, ++i));
-  double dispatched = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                      double(state.iterations());
+  double dispatched =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
   state.counters["vs_direct"] = dispatched / direct;
 }
 BENCHMARK(BM_CallSiteDispatch);

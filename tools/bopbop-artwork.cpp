@@ -13,10 +13,14 @@ int main(int argc, char** argv) {
   int size = ArtworkPainter::kDefaultSize;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    if (argument == "--size" && i + 1 < argc) size = std::atoi(argv[++i]);
-    else if (scorePath.empty()) scorePath = argument;
-    else if (outPath.empty()) outPath = argument;
-    else outPath.clear(), i = argc;
+    if (argument == "--size" && i + 1 < argc)
+      size = std::atoi(argv[++i]);
+    else if (scorePath.empty())
+      scorePath = argument;
+    else if (outPath.empty())
+      outPath = argument;
+    else
+      outPath.clear(), i = argc;
   }
   if (scorePath.empty() || outPath.empty() || size < 16 || size > 4096) {
     std::fprintf(stderr, "usage: bopbop-artwork SCORE OUT.png [--size PIXELS]\n");

@@ -39,11 +39,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     bool hasValue = i + 1 < argc;
-    if (argument == "--charts" && hasValue) chartFolder = argv[++i];
-    else if (argument == "--audio" && hasValue) audioPath = argv[++i];
-    else if (argument == "--bitrate" && hasValue) bitRate = std::atoi(argv[++i]);
-    else if (scorePath.empty() && argument[0] != '-') scorePath = argument;
-    else return usage();
+    if (argument == "--charts" && hasValue)
+      chartFolder = argv[++i];
+    else if (argument == "--audio" && hasValue)
+      audioPath = argv[++i];
+    else if (argument == "--bitrate" && hasValue)
+      bitRate = std::atoi(argv[++i]);
+    else if (scorePath.empty() && argument[0] != '-')
+      scorePath = argument;
+    else
+      return usage();
   }
   if (scorePath.empty() || chartFolder.empty() || bitRate <= 0) return usage();
 

@@ -31,14 +31,20 @@ int main(int argc, char** argv) {
   std::string metadataPath, outFolder;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i], value = argv[i + 1];
-    if (option == "--id") sources.id = value;
-    else if (option == "--audio") sources.audio = value;
-    else if (option == "--artwork") sources.artwork = value;
-    else if (option == "--metadata") metadataPath = value;
-    else if (option == "--out") outFolder = value;
+    if (option == "--id")
+      sources.id = value;
+    else if (option == "--audio")
+      sources.audio = value;
+    else if (option == "--artwork")
+      sources.artwork = value;
+    else if (option == "--metadata")
+      metadataPath = value;
+    else if (option == "--out")
+      outFolder = value;
     else if (option == "--chart" && value.size() > 2 && value[1] == '=' && value[0] >= '0' && value[0] <= '9')
       sources.charts[value[0] - '0'] = value.substr(2);
-    else return usage();
+    else
+      return usage();
   }
   if (argc % 2 == 0 || sources.id.empty() || sources.audio.empty() || sources.artwork.empty() || outFolder.empty())
     return usage();
@@ -51,6 +57,7 @@ int main(int argc, char** argv) {
   }
   SongPackageBuilder builder(std::move(sources));
   bool built = builder.build(outFolder, &error);
-  for (const std::string& warning : builder.warnings()) std::fprintf(stderr, "bopbop-songpack: warning: %s\n", warning.c_str());
+  for (const std::string& warning : builder.warnings())
+    std::fprintf(stderr, "bopbop-songpack: warning: %s\n", warning.c_str());
   return built ? 0 : failure(error);
 }

@@ -2,14 +2,14 @@
 // The time source of everything that waits: run loops, timers, delayed calls, sleeps and "now".
 //
 // Two timelines, both in seconds: `monotonic()` never goes back and measures intervals and
-// deadlines; `now()` is wall time since the reference date (1 January 2001 UTC), what dates hold.
+// deadlines; `now()` is wall time since the reference date (1 January 2001 UTC), what dates hold
+// (NSDate's timeIntervalSinceReferenceDate; NSDate reads its "now" here).
 // The shared clock is real unless a test or the headless demo installs a virtual one.
 
 #include <utility>
 
 #include "platform/foundation/CurrentTime.h"
 #include "platform/runtime/NSObject.h"
-
 
 class Clock : public NSObject {
  public:

@@ -53,23 +53,36 @@ std::string convert(const Conversion& conversion, const FormatArgument& argument
   bool wide = length == "l" || length == "ll" || length == "q" || length == "L" || length == "z" || length == "j" ||
               length == "t";
   switch (conversion.type) {
-    case 'd': case 'i': {
+    case 'd':
+    case 'i': {
       int64_t value = argument.asSigned();
       if (wide) return printed(specOf(conversion, "ll", 'd'), static_cast<long long>(value));
       if (length == "hh") return printed(specOf(conversion, "", 'd'), int(static_cast<signed char>(value)));
       if (length == "h") return printed(specOf(conversion, "", 'd'), int(static_cast<short>(value)));
       return printed(specOf(conversion, "", 'd'), static_cast<int>(value));
     }
-    case 'u': case 'x': case 'X': case 'o': {
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
       uint64_t value = argument.asUnsigned();
       if (wide) return printed(specOf(conversion, "ll", conversion.type), static_cast<unsigned long long>(value));
-      if (length == "hh") return printed(specOf(conversion, "", conversion.type), unsigned(static_cast<unsigned char>(value)));
-      if (length == "h") return printed(specOf(conversion, "", conversion.type), unsigned(static_cast<unsigned short>(value)));
+      if (length == "hh")
+        return printed(specOf(conversion, "", conversion.type), unsigned(static_cast<unsigned char>(value)));
+      if (length == "h")
+        return printed(specOf(conversion, "", conversion.type), unsigned(static_cast<unsigned short>(value)));
       return printed(specOf(conversion, "", conversion.type), static_cast<unsigned>(value));
     }
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      return printed(specOf(conversion, "", conversion.type), argument.asDouble());
-    case 'c': case 'C': {
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return printed(specOf(conversion, "", conversion.type), argument.asDouble());
+    case 'c':
+    case 'C': {
       // A negative char is a byte, not a huge code point.
       int64_t signedCode = argument.asSigned();
       uint64_t code = signedCode < 0 && signedCode >= -128 ? uint8_t(signedCode) : argument.asUnsigned();
@@ -77,9 +90,11 @@ std::string convert(const Conversion& conversion, const FormatArgument& argument
       utf8::append(text, char32_t(code));
       return padded(text, conversion);
     }
-    case 's': case '@': {
+    case 's':
+    case '@': {
       std::string text = argument.asText();
-      if (conversion.precision >= 0 && text.size() > size_t(conversion.precision)) text.resize(size_t(conversion.precision));
+      if (conversion.precision >= 0 && text.size() > size_t(conversion.precision))
+        text.resize(size_t(conversion.precision));
       return padded(std::move(text), conversion);
     }
     case 'p': return printed(specOf(conversion, "", 'p'), argument.asPointer());
@@ -102,7 +117,8 @@ uint64_t FormatArgument::asUnsigned() const {
   switch (kind_) {
     case Kind::Signed: return static_cast<uint64_t>(signed_);
     case Kind::Unsigned: return unsigned_;
-    case Kind::Floating: return floating_ < 0 ? static_cast<uint64_t>(saturate<int64_t>(floating_)) : saturate<uint64_t>(floating_);
+    case Kind::Floating:
+      return floating_ < 0 ? static_cast<uint64_t>(saturate<int64_t>(floating_)) : saturate<uint64_t>(floating_);
     default: return 0;
   }
 }

@@ -23,9 +23,9 @@ TEST(FormatTest, PrintfConversionsAndObjects) {
       {formatString("%f %1.0f %.14g %.2f", 1.5, 2.5, 0.1f, 3.14159), "1.500000 2 0.10000000149012 3.14"},
       {formatString("%s and %c%c %%", "text", 'o', 'k'), "text and ok %"},
       {formatString("%@ / %@ / %@", "a"_ns, NSNumber::numberWithInt(3), id()), "a / 3 / (null)"},
-      {formatString("%d", 2.9), "2"},           // a double given to %d is truncated, not misread
-      {formatString("%f", 2), "2.000000"},      // an integer given to %f is converted
-      {formatString("%d %d", 1), "1 "},         // a missing argument prints nothing
+      {formatString("%d", 2.9), "2"},       // a double given to %d is truncated, not misread
+      {formatString("%f", 2), "2.000000"},  // an integer given to %f is converted
+      {formatString("%d %d", 1), "1 "},     // a missing argument prints nothing
       {formatString("%*d|%.*f", 4, 9, 1, 2.25), "   9|2.2"},
       {formatString("%5@|%-5s|", "ab"_ns, "cd"), "   ab|cd   |"},
       {formatString("%hhd %hd", 300, 70000), "44 4464"},

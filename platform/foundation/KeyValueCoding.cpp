@@ -97,8 +97,8 @@ void write(NSObject* object, const id& value, std::string_view key, std::string_
     if (bare.size() > 3 && bare[1] == '"') {
       Class* declared = NSClassFromString(bare.substr(2, bare.size() - 3));
       if (declared && !value->isKindOfClass(declared)) {
-        NSLog("[<%@> setValue:forKey:]: the key %s wants a %@, not a %@.", object->className(), key,
-              declared->name(), value->className());
+        NSLog("[<%@> setValue:forKey:]: the key %s wants a %@, not a %@.", object->className(), key, declared->name(),
+              value->className());
         return;
       }
     }

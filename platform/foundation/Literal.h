@@ -6,9 +6,9 @@
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/runtime/NSObject.h"
 

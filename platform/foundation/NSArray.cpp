@@ -12,9 +12,7 @@
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
 
-NSArray::NSArray(std::vector<id> objects) : objects_(std::move(objects)) {
-  std::erase(objects_, nullptr);
-}
+NSArray::NSArray(std::vector<id> objects) : objects_(std::move(objects)) { std::erase(objects_, nullptr); }
 
 Ref<NSArray> NSArray::array() { return makeRef<NSArray>(); }
 
@@ -32,7 +30,8 @@ Ref<NSArray> NSArray::arrayWithVector(std::vector<id> objects) { return makeRef<
 
 id NSArray::objectAtIndex(NSUInteger index) const {
   if (index < objects_.size()) return objects_[index];
-  NSLog("*** -[%@ objectAtIndex:]: index %lu beyond bounds [0 .. %ld]", className(), index, NSInteger(objects_.size()) - 1);
+  NSLog("*** -[%@ objectAtIndex:]: index %lu beyond bounds [0 .. %ld]", className(), index,
+        NSInteger(objects_.size()) - 1);
   return nullptr;
 }
 
@@ -105,9 +104,8 @@ Ref<NSArray> NSArray::sortedArrayUsingComparator(const NSComparator& comparator)
 }
 
 Ref<NSArray> NSArray::sortedArrayUsingSelector(Selector comparator) const {
-  return sortedArrayUsingComparator([comparator](const id& a, const id& b) {
-    return NSSortDescriptor::compareWithSelector(a, b, comparator);
-  });
+  return sortedArrayUsingComparator(
+      [comparator](const id& a, const id& b) { return NSSortDescriptor::compareWithSelector(a, b, comparator); });
 }
 
 Ref<NSArray> NSArray::sortedArrayUsingDescriptors(const Ref<NSArray>& descriptors) const {
@@ -150,9 +148,8 @@ BOPBOP_REGISTER(NSArray) {
   cls.method<&NSArray::objectEnumerator>("objectEnumerator");
   cls.method<&NSArray::reverseObjectEnumerator>("reverseObjectEnumerator");
   cls.method<&NSArray::subarrayWithRange>("subarrayWithRange:");
-  cls.method("componentsJoinedByString:", [](NSArray* self, Ref<NSString> separator) {
-    return self->componentsJoinedByString(separator ? std::string_view(separator->utf8()) : std::string_view());
-  });
+  cls.method("componentsJoinedByString:",
+             [](NSArray* self, Ref<NSString> separator) { return self->componentsJoinedByString(textOf(separator)); });
   cls.method<&NSArray::sortedArrayUsingSelector>("sortedArrayUsingSelector:");
   cls.method<&NSArray::sortedArrayUsingDescriptors>("sortedArrayUsingDescriptors:");
 }

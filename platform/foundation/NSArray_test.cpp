@@ -31,9 +31,9 @@ TEST(NSArrayTest, OutOfRangeAndNilAreLoggedNotFatal) {
   EXPECT_FALSE(array->objectAtIndex(5));
   array->addObject(nullptr);
   EXPECT_EQ(array->count(), 1u);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "*** -[NSMutableArray objectAtIndex:]: index 5 beyond bounds [0 .. 0]",
-                             "*** -[NSMutableArray addObject:]: object cannot be nil"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"*** -[NSMutableArray objectAtIndex:]: index 5 beyond bounds [0 .. 0]",
+                                      "*** -[NSMutableArray addObject:]: object cannot be nil"}));
 }
 
 TEST(NSArrayTest, MutationsAndEnumerators) {
@@ -55,9 +55,8 @@ TEST(NSArrayTest, MutationsAndEnumerators) {
 
 TEST(NSArrayTest, SortsWithComparatorSelectorAndKey) {
   auto numbers = NSArray::arrayWithObjects({3, 1.5, 2, true});
-  auto ascending = numbers->sortedArrayUsingComparator([](const id& a, const id& b) {
-    return castRef<NSNumber>(a)->compare(castRef<NSNumber>(b).get());
-  });
+  auto ascending = numbers->sortedArrayUsingComparator(
+      [](const id& a, const id& b) { return castRef<NSNumber>(a)->compare(castRef<NSNumber>(b).get()); });
   EXPECT_EQ(joined(ascending), "1,1.5,2,3");
   EXPECT_EQ(joined(numbers->sortedArrayUsingSelector("compare:")), "1,1.5,2,3");
   auto words = NSArray::arrayWithObjects({"pear", "Apple", "fig"});

@@ -23,7 +23,9 @@ bool isLetter(char32_t c) {
 }
 bool isAlphanumeric(char32_t c) { return isDigit(c) || isLetter(c); }
 
-Ref<NSCharacterSet> builtIn(NSCharacterSet::Test test) { return makeRef<NSCharacterSet>(test, std::u32string(), false); }
+Ref<NSCharacterSet> builtIn(NSCharacterSet::Test test) {
+  return makeRef<NSCharacterSet>(test, std::u32string(), false);
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 class NSCharacterSet : public NSObject {
   BOPBOP_CLASS(NSCharacterSet, NSObject)
 
-  static Ref<NSCharacterSet> whitespaceCharacterSet();             // space, tab and the other space separators
-  static Ref<NSCharacterSet> whitespaceAndNewlineCharacterSet();   // those and line breaks
+  static Ref<NSCharacterSet> whitespaceCharacterSet();            // space, tab and the other space separators
+  static Ref<NSCharacterSet> whitespaceAndNewlineCharacterSet();  // those and line breaks
   static Ref<NSCharacterSet> newlineCharacterSet();
   static Ref<NSCharacterSet> decimalDigitCharacterSet();
   static Ref<NSCharacterSet> letterCharacterSet();
@@ -27,7 +27,7 @@ class NSCharacterSet : public NSObject {
       : test_(test), characters_(std::move(characters)), inverted_(inverted) {}
 
  private:
-  Test test_;                 // a built-in class of characters, or null
+  Test test_;                  // a built-in class of characters, or null
   std::u32string characters_;  // the listed characters when there is no test
   bool inverted_;
 };

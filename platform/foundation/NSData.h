@@ -21,7 +21,7 @@ class NSData : public NSObject {
   NSUInteger length() const noexcept { return bytes_.size(); }
   const std::vector<uint8_t>& byteVector() const noexcept { return bytes_; }
   void getBytes(void* buffer, NSUInteger length) const;  // at most length() bytes
-  Ref<NSData> subdataWithRange(NSRange range) const;      // clamped
+  Ref<NSData> subdataWithRange(NSRange range) const;     // clamped
   bool isEqualToData(const NSData* other) const;
 
   bool isEqual(const NSObject* other) const override;

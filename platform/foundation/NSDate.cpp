@@ -28,9 +28,13 @@ Ref<NSDate> NSDate::distantPast() { return makeRef<NSDate>(kDistantPast); }
 
 NSTimeInterval NSDate::timeIntervalSinceNow() const { return seconds_ - currentTimeIntervalSinceReferenceDate(); }
 
-NSTimeInterval NSDate::timeIntervalSinceDate(const NSDate* other) const { return other ? seconds_ - other->seconds_ : 0; }
+NSTimeInterval NSDate::timeIntervalSinceDate(const NSDate* other) const {
+  return other ? seconds_ - other->seconds_ : 0;
+}
 
-Ref<NSDate> NSDate::dateByAddingTimeInterval(NSTimeInterval seconds) const { return makeRef<NSDate>(seconds_ + seconds); }
+Ref<NSDate> NSDate::dateByAddingTimeInterval(NSTimeInterval seconds) const {
+  return makeRef<NSDate>(seconds_ + seconds);
+}
 
 NSComparisonResult NSDate::compare(const NSDate* other) const {
   double theirs = other ? other->seconds_ : 0;

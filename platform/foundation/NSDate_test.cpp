@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/VirtualTimeScope.h"
-
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/VirtualTimeScope.h"
 
 namespace {
 

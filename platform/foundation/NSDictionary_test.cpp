@@ -55,7 +55,8 @@ TEST(NSDictionaryTest, NilIsRefusedWithALogLine) {
   auto dictionary = NSMutableDictionary::dictionary();
   dictionary->setObjectForKey(nullptr, "x");
   EXPECT_EQ(dictionary->count(), 0u);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"*** -[NSMutableDictionary setObject:forKey:]: object cannot be nil"});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"*** -[NSMutableDictionary setObject:forKey:]: object cannot be nil"});
   dictionary->setValueForKey("v"_ns, "x");
   dictionary->setValueForKey(nullptr, "x");  // setValue:forKey: with nil removes
   EXPECT_EQ(dictionary->count(), 0u);

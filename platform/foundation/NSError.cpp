@@ -40,9 +40,10 @@ std::string NSError::description() const {
 }
 
 BOPBOP_REGISTER(NSError) {
-  cls.classMethod("errorWithDomain:code:userInfo:", [](Ref<NSString> domain, NSInteger code, Ref<NSDictionary> userInfo) {
-    return makeRef<NSError>(domain, code, userInfo);
-  });
+  cls.classMethod("errorWithDomain:code:userInfo:",
+                  [](Ref<NSString> domain, NSInteger code, Ref<NSDictionary> userInfo) {
+                    return makeRef<NSError>(domain, code, userInfo);
+                  });
   cls.property<&NSError::domain>("domain");
   cls.property<&NSError::code>("code");
   cls.property<&NSError::userInfo>("userInfo");

@@ -9,7 +9,7 @@
 class NSDictionary;
 class NSString;
 
-extern const char* const NSLocalizedDescriptionKey;        // "NSLocalizedDescription"
+extern const char* const NSLocalizedDescriptionKey;         // "NSLocalizedDescription"
 extern const char* const NSLocalizedFailureReasonErrorKey;  // "NSLocalizedFailureReason"
 extern const char* const NSUnderlyingErrorKey;              // "NSUnderlyingError"
 

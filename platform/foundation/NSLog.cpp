@@ -46,8 +46,8 @@ void NSLogMessage(const std::string& message) {
     activeCapture->receive(message);
     return;
   }
-  std::string line = timestamp() + " bopbop[" + std::to_string(getpid()) + ":" + std::to_string(syscall(SYS_gettid)) +
-                     "] " + message;
+  std::string line =
+      timestamp() + " bopbop[" + std::to_string(getpid()) + ":" + std::to_string(syscall(SYS_gettid)) + "] " + message;
   if (line.empty() || line.back() != '\n') line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }

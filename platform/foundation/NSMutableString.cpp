@@ -28,10 +28,6 @@ void NSMutableString::replaceCharactersInRangeWithString(NSRange range, std::str
 
 id NSMutableString::copy() const { return makeRef<NSString>(utf8()); }
 
-namespace {
-std::string_view textOf(const Ref<NSString>& string) { return string ? std::string_view(string->utf8()) : std::string_view(); }
-}  // namespace
-
 BOPBOP_REGISTER(NSMutableString) {
   cls.classMethod<&NSMutableString::stringWithString>("stringWithString:");
   cls.method("appendString:", [](NSMutableString* self, Ref<NSString> text) { self->appendString(textOf(text)); });

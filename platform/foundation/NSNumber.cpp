@@ -39,14 +39,24 @@ NSNumber::NSNumber(char code, uint64_t value) : kind_(Kind::Unsigned), unsigned_
 NSNumber::NSNumber(char code, double value) : kind_(Kind::Floating), floating_(value) { code_[0] = code; }
 
 Ref<NSNumber> NSNumber::numberWithBool(bool value) { return Ref<NSNumber>(new NSNumber('B', int64_t(value))); }
-Ref<NSNumber> NSNumber::numberWithChar(char value) { return Ref<NSNumber>(new NSNumber('c', int64_t(static_cast<signed char>(value)))); }
-Ref<NSNumber> NSNumber::numberWithUnsignedChar(unsigned char value) { return Ref<NSNumber>(new NSNumber('C', uint64_t(value))); }
+Ref<NSNumber> NSNumber::numberWithChar(char value) {
+  return Ref<NSNumber>(new NSNumber('c', int64_t(static_cast<signed char>(value))));
+}
+Ref<NSNumber> NSNumber::numberWithUnsignedChar(unsigned char value) {
+  return Ref<NSNumber>(new NSNumber('C', uint64_t(value)));
+}
 Ref<NSNumber> NSNumber::numberWithShort(short value) { return Ref<NSNumber>(new NSNumber('s', int64_t(value))); }
-Ref<NSNumber> NSNumber::numberWithUnsignedShort(unsigned short value) { return Ref<NSNumber>(new NSNumber('S', uint64_t(value))); }
+Ref<NSNumber> NSNumber::numberWithUnsignedShort(unsigned short value) {
+  return Ref<NSNumber>(new NSNumber('S', uint64_t(value)));
+}
 Ref<NSNumber> NSNumber::numberWithInt(int value) { return Ref<NSNumber>(new NSNumber('i', int64_t(value))); }
-Ref<NSNumber> NSNumber::numberWithUnsignedInt(unsigned value) { return Ref<NSNumber>(new NSNumber('I', uint64_t(value))); }
+Ref<NSNumber> NSNumber::numberWithUnsignedInt(unsigned value) {
+  return Ref<NSNumber>(new NSNumber('I', uint64_t(value)));
+}
 Ref<NSNumber> NSNumber::numberWithLong(long value) { return Ref<NSNumber>(new NSNumber('q', int64_t(value))); }
-Ref<NSNumber> NSNumber::numberWithUnsignedLong(unsigned long value) { return Ref<NSNumber>(new NSNumber('Q', uint64_t(value))); }
+Ref<NSNumber> NSNumber::numberWithUnsignedLong(unsigned long value) {
+  return Ref<NSNumber>(new NSNumber('Q', uint64_t(value)));
+}
 Ref<NSNumber> NSNumber::numberWithLongLong(long long value) { return Ref<NSNumber>(new NSNumber('q', int64_t(value))); }
 Ref<NSNumber> NSNumber::numberWithUnsignedLongLong(unsigned long long value) {
   return Ref<NSNumber>(new NSNumber('Q', uint64_t(value)));
@@ -125,12 +135,16 @@ Ref<NSString> NSNumber::stringValue() const { return makeRef<NSString>(descripti
 bool NSNumber::getValueAs(char typeCode, void* bytes) const {
   switch (typeCode) {
     case 'B': put(bytes, boolValue()); return true;
-    case 'c': put(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? truncated<int8_t>(floating_) : longLongValue())); return true;
+    case 'c':
+      put(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? truncated<int8_t>(floating_) : longLongValue()));
+      return true;
     case 'C': put(bytes, unsignedCharValue()); return true;
     case 's': put(bytes, shortValue()); return true;
     case 'S': put(bytes, unsignedShortValue()); return true;
-    case 'i': case 'l': put(bytes, int32_t(intValue())); return true;
-    case 'I': case 'L': put(bytes, uint32_t(unsignedIntValue())); return true;
+    case 'i':
+    case 'l': put(bytes, int32_t(intValue())); return true;
+    case 'I':
+    case 'L': put(bytes, uint32_t(unsignedIntValue())); return true;
     case 'q': put(bytes, int64_t(longLongValue())); return true;
     case 'Q': put(bytes, uint64_t(unsignedLongLongValue())); return true;
     case 'f': put(bytes, floatValue()); return true;
@@ -147,11 +161,14 @@ NSComparisonResult NSNumber::compare(const NSNumber* other) const {
   if (kind_ == Kind::Floating || other->kind_ == Kind::Floating) {
     // long double holds every 64-bit integer exactly, so mixed comparisons are exact.
     auto wide = [](const NSNumber* n) -> long double {
-      return n->kind_ == Kind::Floating ? n->floating_ : n->kind_ == Kind::Signed ? (long double)n->signed_ : (long double)n->unsigned_;
+      return n->kind_ == Kind::Floating ? n->floating_
+             : n->kind_ == Kind::Signed ? (long double)n->signed_
+                                        : (long double)n->unsigned_;
     };
     long double a = wide(this);
     long double b = wide(other);
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) ? (std::isnan(b) ? NSOrderedSame : NSOrderedAscending) : NSOrderedDescending;
+    if (std::isnan(a) || std::isnan(b))
+      return std::isnan(a) ? (std::isnan(b) ? NSOrderedSame : NSOrderedAscending) : NSOrderedDescending;
     return order(a, b);
   }
   if (kind_ == Kind::Signed && signed_ < 0) {
@@ -163,9 +180,7 @@ NSComparisonResult NSNumber::compare(const NSNumber* other) const {
 
 bool NSNumber::isEqualToNumber(const NSNumber* other) const { return other && compare(other) == NSOrderedSame; }
 
-bool NSNumber::isEqual(const NSObject* other) const {
-  return isEqualToNumber(dynamic_cast<const NSNumber*>(other));
-}
+bool NSNumber::isEqual(const NSObject* other) const { return isEqualToNumber(dynamic_cast<const NSNumber*>(other)); }
 
 size_t NSNumber::hash() const {
   // Equal numbers hash alike whatever their type: integral values hash as integers.
@@ -176,7 +191,8 @@ size_t NSNumber::hash() const {
     if (floating_ >= -9223372036854775808.0 && floating_ < 9223372036854775808.0) {
       return std::hash<int64_t>()(static_cast<int64_t>(floating_));
     }
-    if (floating_ >= 0 && floating_ < 18446744073709551616.0) return std::hash<uint64_t>()(static_cast<uint64_t>(floating_));
+    if (floating_ >= 0 && floating_ < 18446744073709551616.0)
+      return std::hash<uint64_t>()(static_cast<uint64_t>(floating_));
   }
   return std::hash<double>()(floating_);
 }

@@ -7,15 +7,15 @@
 
 namespace {
 
-std::string_view textOf(const Ref<NSString>& string) { return string ? std::string_view(string->utf8()) : std::string_view(); }
-
 [[maybe_unused]] const bool registered = [] {
   auto cls = ClassBuilder<NSObject>::category();
   cls.method("description", [](NSObject* self) { return makeRef<NSString>(self->description()); });
   cls.method("className", [](NSObject* self) { return makeRef<NSString>(self->className()); });
   cls.method("valueForKey:", [](NSObject* self, Ref<NSString> key) { return self->valueForKey(textOf(key)); });
-  cls.method("setValue:forKey:", [](NSObject* self, id value, Ref<NSString> key) { self->setValueForKey(value, textOf(key)); });
-  cls.method("valueForKeyPath:", [](NSObject* self, Ref<NSString> path) { return self->valueForKeyPath(textOf(path)); });
+  cls.method("setValue:forKey:",
+             [](NSObject* self, id value, Ref<NSString> key) { self->setValueForKey(value, textOf(key)); });
+  cls.method("valueForKeyPath:",
+             [](NSObject* self, Ref<NSString> path) { return self->valueForKeyPath(textOf(path)); });
   cls.method("setValue:forKeyPath:",
              [](NSObject* self, id value, Ref<NSString> path) { self->setValueForKeyPath(value, textOf(path)); });
   return true;

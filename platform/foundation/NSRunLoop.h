@@ -5,7 +5,10 @@
 // Sections: the loops of threads; timers and sources (called on the loop's own thread); work
 // from other threads; running.
 //
-// Each pass of a run posts work, fires due timers in due order (ties in the order they were
+// Dates are wall dates in seconds since the reference date, as NSDate holds them
+// (`date->timeIntervalSinceReferenceDate()`).
+//
+// Each pass of a run runs posted work, fires due timers in due order (ties in the order they were
 // scheduled), then waits for a source, a post or the next deadline, and finally drains the
 // autorelease pool of the pass. On a virtual clock the main thread's loop jumps to the next
 // deadline instead of sleeping; loops of other threads wait until the clock has been moved.

@@ -15,7 +15,9 @@ NSSet::NSSet(const std::vector<id>& objects) {
 }
 
 Ref<NSSet> NSSet::set() { return makeRef<NSSet>(); }
-Ref<NSSet> NSSet::setWithObjects(std::initializer_list<Literal> objects) { return makeRef<NSSet>(Literal::objects(objects)); }
+Ref<NSSet> NSSet::setWithObjects(std::initializer_list<Literal> objects) {
+  return makeRef<NSSet>(Literal::objects(objects));
+}
 Ref<NSSet> NSSet::setWithArray(const Ref<NSArray>& array) {
   return makeRef<NSSet>(array ? array->objects() : std::vector<id>());
 }

@@ -50,7 +50,7 @@ NSComparisonResult NSSortDescriptor::compareWithDescriptors(const id& a, const i
 
 BOPBOP_REGISTER(NSSortDescriptor) {
   cls.classMethod("sortDescriptorWithKey:ascending:", [](Ref<NSString> key, bool ascending) {
-    return sortDescriptorWithKeyAscending(key ? std::string_view(key->utf8()) : std::string_view(), ascending);
+    return sortDescriptorWithKeyAscending(textOf(key), ascending);
   });
   cls.method<&NSSortDescriptor::ascending>("ascending");
 }

@@ -217,7 +217,9 @@ NSRange NSString::rangeOfString(std::string_view other) const {
   return {ascii_ ? at : utf8::utf16Length(before), utf8::utf16Length(other)};
 }
 
-bool NSString::containsString(std::string_view other) const { return rangeOfString(other).location != NSUInteger(NSNotFound); }
+bool NSString::containsString(std::string_view other) const {
+  return rangeOfString(other).location != NSUInteger(NSNotFound);
+}
 
 Ref<NSString> NSString::substringFromIndex(NSUInteger from) const {
   return makeRef<NSString>(text_.substr(byteOffset(from)));
@@ -460,33 +462,34 @@ bool isStringWithText(const NSObject* object, std::string_view text) {
 
 // ---- registration -----------------------------------------------------------------------------
 
-namespace {
-std::string_view textOf(const Ref<NSString>& string) { return string ? std::string_view(string->utf8()) : std::string_view(); }
-}  // namespace
-
 BOPBOP_REGISTER(NSString) {
   cls.classMethod<&NSString::stringWithString>("stringWithString:");
   cls.classMethod<&NSString::string>("string");
   cls.method<&NSString::length>("length");
   cls.method<&NSString::characterAtIndex>("characterAtIndex:");
   cls.method<&NSString::UTF8String>("UTF8String");
-  cls.method("isEqualToString:", [](NSString* self, Ref<NSString> other) { return self->isEqualToString(other.get()); });
+  cls.method("isEqualToString:",
+             [](NSString* self, Ref<NSString> other) { return self->isEqualToString(other.get()); });
   cls.method("compare:", [](NSString* self, Ref<NSString> other) { return self->compare(other.get()); });
-  cls.method("caseInsensitiveCompare:", [](NSString* self, Ref<NSString> other) { return self->caseInsensitiveCompare(other.get()); });
+  cls.method("caseInsensitiveCompare:",
+             [](NSString* self, Ref<NSString> other) { return self->caseInsensitiveCompare(other.get()); });
   cls.method("hasPrefix:", [](NSString* self, Ref<NSString> prefix) { return self->hasPrefix(textOf(prefix)); });
   cls.method("hasSuffix:", [](NSString* self, Ref<NSString> suffix) { return self->hasSuffix(textOf(suffix)); });
   cls.method("rangeOfString:", [](NSString* self, Ref<NSString> other) { return self->rangeOfString(textOf(other)); });
   cls.method<&NSString::substringFromIndex>("substringFromIndex:");
   cls.method<&NSString::substringToIndex>("substringToIndex:");
   cls.method<&NSString::substringWithRange>("substringWithRange:");
-  cls.method("stringByAppendingString:", [](NSString* self, Ref<NSString> other) { return self->stringByAppendingString(textOf(other)); });
-  cls.method("stringByReplacingOccurrencesOfString:withString:", [](NSString* self, Ref<NSString> target, Ref<NSString> replacement) {
-    return self->stringByReplacingOccurrencesOfStringWithString(textOf(target), textOf(replacement));
-  });
+  cls.method("stringByAppendingString:",
+             [](NSString* self, Ref<NSString> other) { return self->stringByAppendingString(textOf(other)); });
+  cls.method("stringByReplacingOccurrencesOfString:withString:",
+             [](NSString* self, Ref<NSString> target, Ref<NSString> replacement) {
+               return self->stringByReplacingOccurrencesOfStringWithString(textOf(target), textOf(replacement));
+             });
   cls.method("componentsSeparatedByString:", [](NSString* self, Ref<NSString> separator) {
     return self->componentsSeparatedByString(textOf(separator));
   });
-  cls.method("stringByTrimmingCharactersInSet:", [](NSString* self, Ref<NSCharacterSet> set) { return self->stringByTrimmingCharactersInSet(set.get()); });
+  cls.method("stringByTrimmingCharactersInSet:",
+             [](NSString* self, Ref<NSCharacterSet> set) { return self->stringByTrimmingCharactersInSet(set.get()); });
   cls.method<&NSString::lowercaseString>("lowercaseString");
   cls.method<&NSString::uppercaseString>("uppercaseString");
   cls.method<&NSString::capitalizedString>("capitalizedString");

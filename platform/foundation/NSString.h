@@ -60,7 +60,8 @@ class NSString : public NSObject {
   Ref<NSString> stringByAppendingFormat(std::string_view format, const Arguments&... arguments) const {
     return makeRef<NSString>(text_ + formatString(format, arguments...));
   }
-  Ref<NSString> stringByReplacingOccurrencesOfStringWithString(std::string_view target, std::string_view replacement) const;
+  Ref<NSString> stringByReplacingOccurrencesOfStringWithString(std::string_view target,
+                                                               std::string_view replacement) const;
   Ref<NSString> stringByTrimmingCharactersInSet(const NSCharacterSet* set) const;
   Ref<NSArray> componentsSeparatedByString(std::string_view separator) const;
   Ref<NSArray> componentsSeparatedByCharactersInSet(const NSCharacterSet* set) const;
@@ -109,6 +110,11 @@ class NSString : public NSObject {
   NSUInteger utf16Length_ = 0;
   bool ascii_ = true;
 };
+
+// The text of a string that may be nil: "" for nil.
+inline std::string_view textOf(const Ref<NSString>& string) {
+  return string ? std::string_view(string->utf8()) : std::string_view();
+}
 
 inline Ref<NSString> operator""_ns(const char* text, size_t length) {
   return makeRef<NSString>(std::string(text, length));

@@ -130,7 +130,8 @@ TEST(NSStringTest, SplitJoinTrimReplace) {
   EXPECT_EQ(text("   "_ns->stringByTrimmingCharactersInSet(spaces.get())), "");
   auto digits = NSCharacterSet::characterSetWithCharactersInString("0123456789");
   EXPECT_EQ(text("12ab34"_ns->stringByTrimmingCharactersInSet(digits.get())), "ab");
-  EXPECT_EQ(text("a b\tc"_ns->componentsSeparatedByCharactersInSet(spaces.get())->componentsJoinedByString("|")), "a|b|c");
+  EXPECT_EQ(text("a b\tc"_ns->componentsSeparatedByCharactersInSet(spaces.get())->componentsJoinedByString("|")),
+            "a|b|c");
   EXPECT_EQ(text("aXbXc"_ns->stringByReplacingOccurrencesOfStringWithString("X", "--")), "a--b--c");
   EXPECT_EQ(text("hello big world"_ns->capitalizedString()), "Hello Big World");
   EXPECT_EQ(text("MiXeD \u00c9"_ns->lowercaseString()), "mixed \u00e9");

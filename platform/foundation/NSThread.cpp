@@ -55,6 +55,11 @@ void NSThread::sleepUntilDate(NSTimeInterval date) {
   clock->sleepUntil(clock->monotonicForDate(date));
 }
 
+const Ref<NSMutableDictionary>& NSThread::threadDictionary() {
+  if (!dictionary_) dictionary_ = NSMutableDictionary::dictionary();
+  return dictionary_;
+}
+
 void NSThread::start() {
   State expected = State::kNew;
   if (!state_.compare_exchange_strong(expected, State::kExecuting)) return;

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/runtime/NSObject.h"
 
 class NSThread : public NSObject {
@@ -33,7 +33,7 @@ class NSThread : public NSObject {
   bool isExecuting() const { return state_.load(std::memory_order_acquire) == State::kExecuting; }
   bool isFinished() const { return state_.load(std::memory_order_acquire) == State::kFinished; }
 
-  std::unordered_map<std::string, id>& threadDictionary() { return dictionary_; }
+  const Ref<NSMutableDictionary>& threadDictionary();
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
 
@@ -43,6 +43,6 @@ class NSThread : public NSObject {
   std::function<void()> block_;
   std::atomic<bool> cancelled_{false};
   std::atomic<State> state_{State::kNew};
-  std::unordered_map<std::string, id> dictionary_;
+  Ref<NSMutableDictionary> dictionary_;  // made on first use
   std::string name_;
 };

@@ -15,7 +15,7 @@ namespace {
 
 TEST(NSThreadTest, DetachedThreadHasItsOwnDictionaryAndReportsToTheMainThread) {
   VirtualTimeScope time;
-  NSThread::currentThread()->threadDictionary()["script"] = makeRef<NSObject>();
+  NSThread::currentThread()->threadDictionary()->setObjectForKey(makeRef<NSObject>(), "script");
   struct Seen {
     bool main = true;
     bool sameThreadObject = false;
@@ -25,7 +25,7 @@ TEST(NSThreadTest, DetachedThreadHasItsOwnDictionaryAndReportsToTheMainThread) {
   NSThread::detachNewThreadWithBlock([&] {
     seen.main = NSThread::isMainThread();
     seen.sameThreadObject = NSThread::currentThread() == NSThread::currentThread();
-    seen.dictionaryEmpty = NSThread::currentThread()->threadDictionary().empty();
+    seen.dictionaryEmpty = NSThread::currentThread()->threadDictionary()->count() == 0;
     NSThreadPerformAdditions::performBlockOnMainThread(
         [&] {
           seen.reportOnMain = NSThread::isMainThread();
@@ -38,12 +38,12 @@ TEST(NSThreadTest, DetachedThreadHasItsOwnDictionaryAndReportsToTheMainThread) {
   NSRunLoop::mainRunLoop()->run();
   EXPECT_TRUE(NSThread::isMainThread());
   EXPECT_EQ(NSThread::currentThread(), NSThread::mainThread());
-  EXPECT_EQ(NSThread::mainThread()->threadDictionary().size(), 1u);
+  EXPECT_TRUE(NSThread::mainThread()->threadDictionary()->objectForKey("script"));
   EXPECT_FALSE(seen.main);
   EXPECT_TRUE(seen.sameThreadObject);
   EXPECT_TRUE(seen.dictionaryEmpty);
   EXPECT_TRUE(seen.reportOnMain);
-  NSThread::mainThread()->threadDictionary().clear();
+  NSThread::mainThread()->threadDictionary()->removeObjectForKey("script");
 }
 
 TEST(NSThreadTest, WaitingPerformOnTheMainThreadRunsAtOnce) {

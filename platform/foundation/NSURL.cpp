@@ -110,7 +110,8 @@ std::string withoutDotSegments(std::string_view path) {
   size_t from = absolute ? 1 : 0;
   while (from <= path.size()) {
     size_t slash = path.find('/', from);
-    std::string_view segment = path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    std::string_view segment =
+        path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
     directory = segment == "." || segment == "..";
     if (segment == "..") {
       if (!kept.empty()) kept.pop_back();
@@ -283,10 +284,6 @@ bool NSURL::isEqual(const NSObject* other) const {
 }
 
 size_t NSURL::hash() const { return std::hash<std::string>()(text_); }
-
-namespace {
-std::string_view textOf(const Ref<NSString>& string) { return string ? std::string_view(string->utf8()) : std::string_view(); }
-}  // namespace
 
 BOPBOP_REGISTER(NSURL) {
   cls.classMethod("URLWithString:", [](Ref<NSString> text) { return NSURL::URLWithString(textOf(text)); });

@@ -27,13 +27,13 @@ class NSURL : public NSObject {
   Ref<NSString> resourceSpecifier() const;  // everything after "scheme:"
   Ref<NSString> user() const;
   Ref<NSString> password() const;
-  Ref<NSString> host() const;               // without IPv6 brackets
-  Ref<NSNumber> port() const;               // nil without one
-  Ref<NSString> path() const;               // percent escapes decoded, no trailing "/" (but "/")
-  Ref<NSArray> pathComponents() const;      // "/" first for an absolute path
+  Ref<NSString> host() const;           // without IPv6 brackets
+  Ref<NSNumber> port() const;           // nil without one
+  Ref<NSString> path() const;           // percent escapes decoded, no trailing "/" (but "/")
+  Ref<NSArray> pathComponents() const;  // "/" first for an absolute path
   Ref<NSString> lastPathComponent() const;
   Ref<NSString> pathExtension() const;
-  Ref<NSString> query() const;              // as written, escapes kept
+  Ref<NSString> query() const;  // as written, escapes kept
   Ref<NSString> fragment() const;
   bool isFileURL() const;
   Ref<NSURL> URLByAppendingPathComponent(std::string_view component) const;

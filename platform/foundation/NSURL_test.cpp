@@ -52,9 +52,18 @@ TEST(NSURLTest, ParsesTheParts) {
 }
 
 TEST(NSURLTest, TextThatIsNotAUrlGivesNil) {
-  const char* cases[] = {"", "http://exa mple.com/", "http://host/\"q\"", "http://host/<x>", "http://host/%zz",
-                         "http://host/%4", "http://host:80x/", "http://host/#a#b", "http://[::1/", "caf\u00e9",
-                         "http://host/{}", "a\\b"};
+  const char* cases[] = {"",
+                         "http://exa mple.com/",
+                         "http://host/\"q\"",
+                         "http://host/<x>",
+                         "http://host/%zz",
+                         "http://host/%4",
+                         "http://host:80x/",
+                         "http://host/#a#b",
+                         "http://[::1/",
+                         "caf\u00e9",
+                         "http://host/{}",
+                         "a\\b"};
   for (const char* text : cases) EXPECT_FALSE(NSURL::URLWithString(text)) << text;
 }
 
@@ -65,10 +74,18 @@ TEST(NSURLTest, RelativeReferencesResolveAgainstTheBase) {
     const char* resolved;
   };
   const Case cases[] = {
-      {"g", "http://a/b/c/g"},   {"./g", "http://a/b/c/g"},  {"g/", "http://a/b/c/g/"},
-      {"/g", "http://a/g"},      {"//g", "http://g"},        {"?y", "http://a/b/c/d;p?y"},
-      {"g?y#s", "http://a/b/c/g?y#s"}, {"#s", "http://a/b/c/d;p?q#s"}, {"..", "http://a/b/"},
-      {"../../g", "http://a/g"}, {"../../../g", "http://a/g"}, {"https://other/x", "https://other/x"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"..", "http://a/b/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"https://other/x", "https://other/x"},
   };
   for (const Case& c : cases) {
     auto url = NSURL::URLWithStringRelativeToURL(c.reference, base);
@@ -84,7 +101,8 @@ TEST(NSURLTest, FileUrlsEscapeTheirPaths) {
   EXPECT_TRUE(url->isFileURL());
   EXPECT_EQ(text(url->path()), "/tmp/My Songs/a#1.zip");
   EXPECT_EQ(text(url->pathExtension()), "zip");
-  EXPECT_EQ(text(NSURL::URLWithString("http://h/a")->URLByAppendingPathComponent("b c")->absoluteString()), "http://h/a/b%20c");
+  EXPECT_EQ(text(NSURL::URLWithString("http://h/a")->URLByAppendingPathComponent("b c")->absoluteString()),
+            "http://h/a/b%20c");
   EXPECT_FALSE(NSURL::URLWithString("http://h/a")->isFileURL());
   EXPECT_TRUE(NSURL::URLWithString("http://h/a")->isEqual(NSURL::URLWithString("http://h/a").get()));
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
-size_t roundUp(size_t value, size_t alignment) { return alignment ? (value + alignment - 1) / alignment * alignment : value; }
+size_t roundUp(size_t value, size_t alignment) {
+  return alignment ? (value + alignment - 1) / alignment * alignment : value;
+}
 
 // Describes the structure `type` at `bytes`; false when a field is not a plain number or structure.
 bool describeFields(std::string_view type, const uint8_t* bytes, std::string& out) {

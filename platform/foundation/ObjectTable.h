@@ -13,7 +13,7 @@
 #include "platform/runtime/NSObject.h"
 
 namespace foundation_detail {
-size_t hashOfText(std::string_view text);                     // as NSString::hash
+size_t hashOfText(std::string_view text);  // as NSString::hash
 bool isStringWithText(const NSObject* object, std::string_view text);
 }  // namespace foundation_detail
 

@@ -38,8 +38,8 @@ size_t utf16Length(std::string_view text) {
   size_t length = 0;
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++length;   // a lead byte starts a character
-    if ((byte & 0xF8) == 0xF0) ++length;   // four-byte characters take a surrogate pair
+    if ((byte & 0xC0) != 0x80) ++length;  // a lead byte starts a character
+    if ((byte & 0xF8) == 0xF0) ++length;  // four-byte characters take a surrogate pair
   }
   return length;
 }

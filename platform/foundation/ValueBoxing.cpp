@@ -19,7 +19,8 @@ id boxValue(std::string_view type, const void* bytes) {
   char code = bare[0];
   if (isScalar(code)) return NSNumber::numberWithBytes(bytes, code);
   switch (code) {
-    case '@': case '#': {
+    case '@':
+    case '#': {
       NSObject* object;
       std::memcpy(&object, bytes, sizeof object);
       return id(object);
@@ -34,8 +35,10 @@ id boxValue(std::string_view type, const void* bytes) {
       std::memcpy(&selector, bytes, sizeof selector);
       return selector ? makeRef<NSString>(selector.name()) : nullptr;
     }
-    case '{': case '(': case '[': case '^':
-      return makeRef<NSValue>(bytes, std::string(bare.substr(0, TypeEncoding::skip(bare))));
+    case '{':
+    case '(':
+    case '[':
+    case '^': return makeRef<NSValue>(bytes, std::string(bare.substr(0, TypeEncoding::skip(bare))));
     default: return nullptr;
   }
 }
@@ -47,7 +50,7 @@ bool unboxValue(const id& value, std::string_view type, void* bytes) {
   if (isScalar(code)) {
     if (auto* number = dynamic_cast<NSNumber*>(value.get())) return number->getValueAs(code, bytes);
     if (auto* string = dynamic_cast<NSString*>(value.get())) {
-      auto parsed = code == 'B' ? NSNumber::numberWithBool(string->boolValue())
+      auto parsed = code == 'B'                    ? NSNumber::numberWithBool(string->boolValue())
                     : (code == 'f' || code == 'd') ? NSNumber::numberWithDouble(string->doubleValue())
                                                    : NSNumber::numberWithLongLong(string->longLongValue());
       return parsed->getValueAs(code, bytes);
@@ -55,7 +58,8 @@ bool unboxValue(const id& value, std::string_view type, void* bytes) {
     return false;
   }
   switch (code) {
-    case '@': case '#': {
+    case '@':
+    case '#': {
       NSObject* object = value.get();
       std::memcpy(bytes, &object, sizeof object);
       return true;
@@ -74,7 +78,10 @@ bool unboxValue(const id& value, std::string_view type, void* bytes) {
       std::memcpy(bytes, &selector, sizeof selector);
       return true;
     }
-    case '{': case '(': case '[': case '^': {
+    case '{':
+    case '(':
+    case '[':
+    case '^': {
       if (!value && code == '^') {
         void* null = nullptr;
         std::memcpy(bytes, &null, sizeof null);

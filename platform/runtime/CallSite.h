@@ -35,10 +35,12 @@ class CallSite<R(A...)> {
     std::tuple<typename TypeCode<runtime_detail::Bare<A>>::Slot...> slots(
         TypeCode<runtime_detail::Bare<A>>::toSlot(arguments)...);
     void* pointers[sizeof...(A) + 1] = {};
-    std::apply([&](auto&... slot) {
-      size_t i = 0;
-      ((pointers[i++] = &slot), ...);
-    }, slots);
+    std::apply(
+        [&](auto&... slot) {
+          size_t i = 0;
+          ((pointers[i++] = &slot), ...);
+        },
+        slots);
     if constexpr (std::is_void_v<R>) {
       method->invoke(receiver, pointers, nullptr);
     } else if constexpr (std::is_same_v<typename TypeCode<runtime_detail::Bare<R>>::Slot, NSObject*>) {
@@ -70,8 +72,9 @@ class CallSite<R(A...)> {
         return entry->method;
       }
     }
-    const Method* method = runtime_detail::findTypedMethod(
-        cls, selector_, TypeCode<runtime_detail::Bare<R>>::encoding(), {TypeCode<runtime_detail::Bare<A>>::encoding()...});
+    const Method* method =
+        runtime_detail::findTypedMethod(cls, selector_, TypeCode<runtime_detail::Bare<R>>::encoding(),
+                                        {TypeCode<runtime_detail::Bare<A>>::encoding()...});
     entries_.push_back(std::make_unique<Entry>(Entry{cls, method}));
     last_.store(entries_.back().get(), std::memory_order_release);
     return method;

@@ -1,7 +1,8 @@
 #include "platform/runtime/Class.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "platform/runtime/RuntimeHooks.h"
 
 namespace {
 
@@ -34,12 +35,14 @@ Class* Class::define(std::string name, Class* superclass, Factory factory) {
   auto* cls = new Class(name, superclass, meta, factory);
   if (!metaSuper) meta->superclass_ = cls;
   Registry& shared = registry();
-  std::lock_guard<std::mutex> guard(shared.mutex);
-  shared.all.emplace_back(meta);
-  shared.all.emplace_back(cls);
-  if (!shared.byName.emplace(cls->name_, cls).second) {
-    std::fprintf(stderr, "Class %s is defined twice; the first one keeps the name\n", cls->name_.c_str());
+  bool named;
+  {
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    shared.all.emplace_back(meta);
+    shared.all.emplace_back(cls);
+    named = shared.byName.emplace(cls->name_, cls).second;
   }
+  if (!named) runtime_detail::runtimeLog("Class " + cls->name_ + " is defined twice; the first one keeps the name");
   return cls;
 }
 
@@ -71,7 +74,7 @@ const Method* Class::classMethod(Selector selector) const {
 
 const Property* Class::property(std::string_view name) const {
   for (const Class* cls = this; cls; cls = cls->superclass_) {
-    auto found = cls->properties_.find(std::string(name));
+    auto found = cls->properties_.find(name);
     if (found != cls->properties_.end()) return found->second.get();
   }
   return nullptr;
@@ -79,7 +82,7 @@ const Property* Class::property(std::string_view name) const {
 
 const InstanceVariable* Class::instanceVariable(std::string_view name) const {
   for (const Class* cls = this; cls; cls = cls->superclass_) {
-    auto found = cls->instanceVariables_.find(std::string(name));
+    auto found = cls->instanceVariables_.find(name);
     if (found != cls->instanceVariables_.end()) return &found->second;
   }
   return nullptr;

@@ -6,6 +6,7 @@
 // end of their .cpp (see ClassBuilder.h). Members are added while libraries load; after that the
 // tables are only read, so lookups take no lock.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,15 +94,23 @@ class Class final : public NSObject {
  private:
   Class(std::string name, Class* superclass, Class* metaclass, Factory factory);
 
+  // Lets a string_view find a std::string key without making one.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+  };
+  template <class Value>
+  using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
   std::string name_;
   Class* superclass_;
   Class* metaclass_;  // null for a metaclass itself
   Factory factory_;
   bool scriptable_ = false;
   std::unordered_map<Selector, Method> methods_;
-  std::unordered_map<std::string, std::unique_ptr<Property>> properties_;
+  TextMap<std::unique_ptr<Property>> properties_;
   std::vector<const Property*> propertyOrder_;
-  std::unordered_map<std::string, InstanceVariable> instanceVariables_;
+  TextMap<InstanceVariable> instanceVariables_;
 };
 
 // The class registered under that name, or null.

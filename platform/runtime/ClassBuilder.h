@@ -4,7 +4,7 @@
 //   // BBHThing.h                                 // BBHThing.cpp, at the end
 //   class BBHThing : public NSObject {             BOPBOP_REGISTER(BBHThing) {
 //     BOPBOP_CLASS(BBHThing, NSObject)               cls.property<&BBHThing::alpha, &BBHThing::setAlpha>("alpha");
-//    public:                                         cls.method<&BBHThing::tapWasHitWithMargin>("tapWasHit:withMargin:");
+//    public: cls.method<&BBHThing::tapWasHitWithMargin>("tapWasHit:withMargin:");
 //     float alpha() const;                           cls.classMethod<&BBHThing::thingNamed>("thingNamed:");
 //     ...                                            cls.instanceVariable<&BBHThing::name_>("name");
 //   };                                             }
@@ -264,12 +264,12 @@ class ClassBuilder {
 
 // Defines Name::staticClass(), registers the class when its library loads, and opens the body of
 // Name::registerMembers(ClassBuilder<Name>& cls), which lists the members.
-#define BOPBOP_REGISTER(Name)                                                       \
-  Class* Name::staticClass() {                                                      \
-    static Class* const defined = ClassBuilder<Name>::define();                     \
-    return defined;                                                                 \
-  }                                                                                 \
-  namespace {                                                                       \
-  [[maybe_unused]] Class* const bopbopLoaded##Name = Name::staticClass();           \
-  }                                                                                 \
+#define BOPBOP_REGISTER(Name)                                             \
+  Class* Name::staticClass() {                                            \
+    static Class* const defined = ClassBuilder<Name>::define();           \
+    return defined;                                                       \
+  }                                                                       \
+  namespace {                                                             \
+  [[maybe_unused]] Class* const bopbopLoaded##Name = Name::staticClass(); \
+  }                                                                       \
   void Name::registerMembers([[maybe_unused]] ClassBuilder<Name>& cls)

@@ -71,6 +71,7 @@ class RTShape : public NSObject {
   static int instancesMade() { return 42; }
 
   int count_ = 0;
+  Weak<RTShape> owner_;
 
  private:
   float alpha_ = 1;
@@ -103,6 +104,7 @@ BOPBOP_REGISTER(RTShape) {
   cls.classMethod<&RTShape::shapeWithAlpha>("shapeWithAlpha:");
   cls.classMethod<&RTShape::instancesMade>("instancesMade");
   cls.instanceVariable<&RTShape::count_>("count_");
+  cls.instanceVariable<&RTShape::owner_>("owner");
 }
 
 class RTSquare : public RTShape {
@@ -201,13 +203,14 @@ TEST(ClassTest, MethodSignaturesCountSelfAndCmd) {
     EXPECT_EQ(signature->numberOfArguments(), Selector(c.selector).argumentCount() + 2);
     EXPECT_EQ(signature->getArgumentTypeAtIndex(0), "@");
     EXPECT_EQ(signature->getArgumentTypeAtIndex(1), ":");
-    EXPECT_EQ(signature->methodReturnType() + signature->getArgumentTypeAtIndex(0) + signature->getArgumentTypeAtIndex(1) +
-                  [&] {
-                    std::string rest;
-                    for (size_t i = 2; i < signature->numberOfArguments(); ++i) rest += signature->getArgumentTypeAtIndex(i);
-                    return rest;
-                  }(),
-              c.types);
+    EXPECT_EQ(
+        signature->methodReturnType() + signature->getArgumentTypeAtIndex(0) + signature->getArgumentTypeAtIndex(1) +
+            [&] {
+              std::string rest;
+              for (size_t i = 2; i < signature->numberOfArguments(); ++i) rest += signature->getArgumentTypeAtIndex(i);
+              return rest;
+            }(),
+        c.types);
     EXPECT_TRUE(signature->isEqual(NSMethodSignature::signatureWithObjCTypes(c.types).get())) << c.types;
   }
   EXPECT_FALSE(shape->methodSignatureForSelector("missing"));
@@ -235,7 +238,8 @@ void setArgument(NSInvocation* invocation, size_t index, T value) {
 
 TEST(ClassTest, InvocationCarriesEveryScalarType) {
   auto shape = makeRef<RTShape>();
-  auto invocation = NSInvocation::invocationWithMethodSignature(shape->methodSignatureForSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:"));
+  auto invocation =
+      NSInvocation::invocationWithMethodSignature(shape->methodSignatureForSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:"));
   invocation->setTarget(shape);
   invocation->setSelector("sumOf:c:s:S:i:I:l:L:q:Q:f:d:B:");
   setArgument<char>(invocation.get(), 2, -1);
@@ -345,6 +349,24 @@ TEST(ClassTest, InstanceVariablesByName) {
   variable->read(square.get(), &read);
   EXPECT_EQ(read, 9);
   EXPECT_EQ(square->count(), 9);
+}
+
+TEST(ClassTest, WeakInstanceVariablesReadNilOnceTheObjectGoes) {
+  const InstanceVariable* variable = RTShape::staticClass()->instanceVariable("owner");
+  ASSERT_TRUE(variable);
+  EXPECT_EQ(variable->type, "@\"RTShape\"");
+  auto shape = makeRef<RTShape>();
+  auto owner = makeRef<RTShape>();
+  NSObject* raw = owner.get();
+  void* slot[] = {&raw};
+  variable->write(shape.get(), slot);
+  id read;
+  variable->read(shape.get(), &read);
+  EXPECT_EQ(read.get(), owner.get());
+  read = nullptr;
+  owner = nullptr;
+  variable->read(shape.get(), &read);
+  EXPECT_FALSE(read);
 }
 
 TEST(SelectorTest, InternedByName) {

@@ -96,7 +96,8 @@ const Method* NSInvocation::checkedMethod() {
     runtime_detail::runtimeLog(target_->className() + " does not respond to " + selector_.name());
     return nullptr;
   }
-  bool matches = method->argumentTypes.size() == offsets_.size() && sameType(method->returnType, signature_->methodReturnType());
+  bool matches =
+      method->argumentTypes.size() == offsets_.size() && sameType(method->returnType, signature_->methodReturnType());
   for (size_t i = 0; matches && i < offsets_.size(); ++i) {
     matches = sameType(method->argumentTypes[i], signature_->getArgumentTypeAtIndex(i + 2));
   }

@@ -49,14 +49,14 @@ class NSInvocation : public NSObject {
   Ref<NSMethodSignature> signature_;
   id target_;
   Selector selector_;
-  std::vector<size_t> offsets_;               // of each explicit argument in frame_
-  std::vector<size_t> sizes_;                 // and its size
-  std::vector<bool> isObject_;                // whether it is an object the invocation retains
+  std::vector<size_t> offsets_;  // of each explicit argument in frame_
+  std::vector<size_t> sizes_;    // and its size
+  std::vector<bool> isObject_;   // whether it is an object the invocation retains
   size_t returnLength_ = 0;
   bool returnsObject_ = false;
   std::unique_ptr<std::max_align_t[]> frame_;  // the explicit arguments' bytes
-  std::vector<id> retained_;                  // the object arguments, by explicit index
-  std::vector<void*> argumentPointers_;       // into frame_, as Method::invoke takes them
+  std::vector<id> retained_;                   // the object arguments, by explicit index
+  std::vector<void*> argumentPointers_;        // into frame_, as Method::invoke takes them
   const Class* checkedClass_ = nullptr;
   Selector checkedSelector_;
   const Method* checkedMethod_ = nullptr;

@@ -65,6 +65,4 @@ std::string NSMethodSignature::description() const {
   return text;
 }
 
-BOPBOP_REGISTER(NSMethodSignature) {
-  cls.method<&NSMethodSignature::numberOfArguments>("numberOfArguments");
-}
+BOPBOP_REGISTER(NSMethodSignature) { cls.method<&NSMethodSignature::numberOfArguments>("numberOfArguments"); }

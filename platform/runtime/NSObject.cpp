@@ -15,7 +15,7 @@ namespace runtime_detail {
 
 struct WeakControl {
   std::mutex mutex;
-  NSObject* object = nullptr;    // cleared when the object starts to go
+  NSObject* object = nullptr;      // cleared when the object starts to go
   std::atomic<uint32_t> links{1};  // one for the object itself, one per Weak
 };
 
@@ -41,9 +41,7 @@ namespace {
 constexpr uint32_t kDeallocating = 1u << 30;
 }  // namespace
 
-NSObject::~NSObject() {
-  runtime_detail::weakControlRelease(weakControl_.load(std::memory_order_acquire));
-}
+NSObject::~NSObject() { runtime_detail::weakControlRelease(weakControl_.load(std::memory_order_acquire)); }
 
 void NSObject::retainObject() const noexcept { strongCount_.fetch_add(1, std::memory_order_relaxed); }
 
@@ -187,14 +185,18 @@ void NSObject::setValueForKeyPath(const id& value, std::string_view keyPath) {
 }
 
 id NSObject::valueForUndefinedKey(std::string_view key) {
-  runtime_detail::runtimeLog("[<" + className() + "> valueForUndefinedKey:]: this class is not key value "
-                             "coding-compliant for the key " + std::string(key) + ".");
+  runtime_detail::runtimeLog("[<" + className() +
+                             "> valueForUndefinedKey:]: this class is not key value "
+                             "coding-compliant for the key " +
+                             std::string(key) + ".");
   return nullptr;
 }
 
 void NSObject::setValueForUndefinedKey(const id&, std::string_view key) {
-  runtime_detail::runtimeLog("[<" + className() + "> setValue:forUndefinedKey:]: this class is not key value "
-                             "coding-compliant for the key " + std::string(key) + ".");
+  runtime_detail::runtimeLog("[<" + className() +
+                             "> setValue:forUndefinedKey:]: this class is not key value "
+                             "coding-compliant for the key " +
+                             std::string(key) + ".");
 }
 
 // ---- registration -----------------------------------------------------------------------------

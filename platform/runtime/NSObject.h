@@ -29,12 +29,12 @@ NSObject* weakControlLock(WeakControl* control) noexcept;  // returns a retained
 
 // Declares a class to the runtime; the first line of the class body (leaves the body public).
 // The matching BOPBOP_REGISTER(Name) { ... } in the .cpp lists the members reachable by name.
-#define BOPBOP_CLASS(Name, Super)                                 \
- public:                                                          \
-  using Superclass = Super;                                       \
-  static constexpr const char* kClassName = #Name;                \
-  static Class* staticClass();                                    \
-  static void registerMembers(ClassBuilder<Name>& cls);           \
+#define BOPBOP_CLASS(Name, Super)                       \
+ public:                                                \
+  using Superclass = Super;                             \
+  static constexpr const char* kClassName = #Name;      \
+  static Class* staticClass();                          \
+  static void registerMembers(ClassBuilder<Name>& cls); \
   Class* objectClass() const override { return staticClass(); }
 
 // `id` of the platform: any object.

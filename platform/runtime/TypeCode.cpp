@@ -62,11 +62,24 @@ Layout layoutOf(std::string_view encoding) {
   encoding = withoutQualifiers(encoding);
   if (encoding.empty()) return {};
   switch (encoding[0]) {
-    case 'c': case 'C': case 'B': return {1, 1};
-    case 's': case 'S': return {2, 2};
-    case 'i': case 'I': case 'l': case 'L': case 'f': return {4, 4};
-    case 'q': case 'Q': case 'd': return {8, 8};
-    case '*': case '@': case '#': case ':': case '^': return {sizeof(void*), alignof(void*)};
+    case 'c':
+    case 'C':
+    case 'B': return {1, 1};
+    case 's':
+    case 'S': return {2, 2};
+    case 'i':
+    case 'I':
+    case 'l':
+    case 'L':
+    case 'f': return {4, 4};
+    case 'q':
+    case 'Q':
+    case 'd': return {8, 8};
+    case '*':
+    case '@':
+    case '#':
+    case ':':
+    case '^': return {sizeof(void*), alignof(void*)};
     case '{': return layoutOfAggregate(encoding.substr(0, skip(encoding)), false);
     case '(': return layoutOfAggregate(encoding.substr(0, skip(encoding)), true);
     case '[': {

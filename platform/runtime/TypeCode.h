@@ -69,7 +69,8 @@ template <> struct TypeCode<const char*> : PlainTypeCode<const char*, '*'> {};
 template <> struct TypeCode<Selector> : PlainTypeCode<Selector, ':'> {};
 
 template <class T>
-struct TypeCode<T, std::enable_if_t<std::is_enum_v<T>>> : PlainTypeCode<T, TypeCode<std::underlying_type_t<T>>::kCode> {};
+struct TypeCode<T, std::enable_if_t<std::is_enum_v<T>>>
+    : PlainTypeCode<T, TypeCode<std::underlying_type_t<T>>::kCode> {};
 
 template <>
 struct TypeCode<void> {
@@ -112,7 +113,19 @@ struct TypeCode<Ref<T>> {
   static Ref<T> fromSlot(void* slot) { return Ref<T>(runtime_detail::objectFromSlot<T>(slot)); }
   static void store(void* result, Ref<T> value) { *static_cast<id*>(result) = std::move(value); }
   static Slot toSlot(const Ref<T>& value) { return const_cast<std::remove_cv_t<T>*>(value.get()); }
-  static Ref<T> fromResult(void* result) { return Ref<T>(runtime_detail::objectCast<T>(runtime_detail::resultObject(result))); }
+  static Ref<T> fromResult(void* result) {
+    return Ref<T>(runtime_detail::objectCast<T>(runtime_detail::resultObject(result)));
+  }
+};
+
+// A zeroing weak link (a delegate field) reads as the object or nil.
+template <class T>
+struct TypeCode<Weak<T>> {
+  using Slot = NSObject*;
+  static std::string encoding() { return "@"; }
+  static std::string propertyEncoding() { return runtime_detail::objectPropertyEncoding<T>(); }
+  static Weak<T> fromSlot(void* slot) { return Weak<T>(runtime_detail::objectFromSlot<T>(slot)); }
+  static void store(void* result, const Weak<T>& value) { *static_cast<id*>(result) = value.lock(); }
 };
 
 class Class;

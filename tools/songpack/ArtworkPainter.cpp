@@ -85,7 +85,8 @@ void paintLantern(cairo_t* cairo, double x, double y, double radius, Colour colo
   cairo_scale(cairo, 1.0, 1.2);
   cairo_arc(cairo, 0, 0, radius, 0, 2 * M_PI);
   cairo_restore(cairo);
-  cairo_pattern_t* paper = cairo_pattern_create_radial(x - radius * 0.3, y - radius * 0.3, radius * 0.1, x, y, radius * 1.2);
+  cairo_pattern_t* paper =
+      cairo_pattern_create_radial(x - radius * 0.3, y - radius * 0.3, radius * 0.1, x, y, radius * 1.2);
   cairo_pattern_add_color_stop_rgb(paper, 0.0, 1.0, 0.97, 0.85);
   cairo_pattern_add_color_stop_rgb(paper, 1.0, colour.red, colour.green, colour.blue);
   cairo_set_source(cairo, paper);
@@ -114,7 +115,8 @@ void paintLanterns(cairo_t* cairo, const SongScore& score, double size) {
   Chance chance(score.title);
   size_t count = score.plays.size();
   double longest = 0;
-  for (const ScorePlay& play : score.plays) longest = std::max(longest, double(score.sections[play.section].bars.size()));
+  for (const ScorePlay& play : score.plays)
+    longest = std::max(longest, double(score.sections[play.section].bars.size()));
   for (size_t i = 0; i < count; ++i) {
     const ScoreSection& section = score.sections[score.plays[i].section];
     double across = (i + 0.5) / double(count);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,7 +63,8 @@ class BundledSongTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    std::optional<SongScore> parsed = SongScore::parseFile((sourceDir() / "tools/song-sources" / kSongId / "score.txt").string(), &error);
+    std::optional<SongScore> parsed =
+        SongScore::parseFile((sourceDir() / "tools/song-sources" / kSongId / "score.txt").string(), &error);
     ASSERT_TRUE(parsed) << error;
     ScoreTimeline timeline = ScoreTimeline::fromScore(*parsed);
     songEnd_ = timeline.end;
@@ -74,7 +74,8 @@ class BundledSongTest : public testing::Test {
     for (int level = ChartGenerator::kFirstLevel; level <= ChartGenerator::kLastLevel; ++level) {
       fs::path path = folder / ("level" + std::to_string(level) + ".mid");
       std::vector<uint8_t> bytes = ChartGenerator::midiForLevel(*parsed, timeline, level);
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
       (*charts_)[level] = readChart(path);
     }
     fs::remove_all(folder);
@@ -118,10 +119,21 @@ TEST_F(BundledSongTest, ChartsUseOnlyTheLaneNotesWithHoldsAndShakes) {
   }
 }
 
+TEST_F(BundledSongTest, TheFirstNoteHasTimeToTravelDownItsLane) {
+  constexpr double kTravelSeconds = 2.4;  // a lane's default time window
+  for (const auto& [level, chart] : *charts_) {
+    ASSERT_FALSE(chart.notes.empty());
+    double first = chart.notes.front().first;
+    for (const auto& note : chart.notes) first = std::min(first, note.first);
+    EXPECT_GE(first, kTravelSeconds) << "level " << level;
+  }
+}
+
 TEST_F(BundledSongTest, NoTwoNotesStartTogether) {
   for (const auto& [level, chart] : *charts_) {
     std::set<double> starts;
-    for (const auto& note : chart.notes) EXPECT_TRUE(starts.insert(note.first).second) << "level " << level << " at " << note.first;
+    for (const auto& note : chart.notes)
+      EXPECT_TRUE(starts.insert(note.first).second) << "level " << level << " at " << note.first;
   }
 }
 

@@ -47,9 +47,8 @@ int nextLane(int lane, int interval) {
 }
 
 bool nearAny(const std::vector<double>& shakes, double start, double end) {
-  return std::any_of(shakes.begin(), shakes.end(), [&](double shake) {
-    return start < shake + kShakeClearance && end > shake - kShakeClearance;
-  });
+  return std::any_of(shakes.begin(), shakes.end(),
+                     [&](double shake) { return start < shake + kShakeClearance && end > shake - kShakeClearance; });
 }
 
 }  // namespace
@@ -76,16 +75,21 @@ std::vector<ChartNote> ChartGenerator::notesForLevel(const ScoreTimeline& timeli
     previousStart = tune.start;
   }
 
-  // Drum hits fill the gaps of the tune; the tune's own notes come first.
+  // Drum hits fill the gaps of the tune, from its first note to its last; the tune's own notes
+  // come first.
   size_t tuneNotes = notes.size();
+  double tuneStart = notes.empty() ? 0 : notes.front().start;
+  double tuneEnd = notes.empty() ? 0 : notes.back().start + notes.back().duration;
   double tap = kTapSteps * 60.0 / timeline.openingTempo / 4.0;
   size_t next = 0;  // the first tune note that ends after the hit
   double previousDrum = -1e9;
   for (const TimedHit& hit : timeline.hits) {
-    bool wanted = !hit.soft && ((hit.voice == DrumVoice::Snare && rule.snareTaps) || (hit.voice == DrumVoice::Kick && rule.kickTaps));
-    if (!wanted) continue;
+    bool wanted = !hit.soft && ((hit.voice == DrumVoice::Snare && rule.snareTaps) ||
+                                (hit.voice == DrumVoice::Kick && rule.kickTaps));
+    if (!wanted || hit.time < tuneStart || hit.time > tuneEnd) continue;
     while (next < tuneNotes && notes[next].start + notes[next].duration + kDrumRoom <= hit.time) ++next;
-    bool crowded = (next < tuneNotes && notes[next].start - kDrumRoom < hit.time) || hit.time - previousDrum < kDrumRoom;
+    bool crowded =
+        (next < tuneNotes && notes[next].start - kDrumRoom < hit.time) || hit.time - previousDrum < kDrumRoom;
     if (crowded || nearAny(shakes, hit.time, hit.time + tap)) continue;
     notes.push_back({hit.time, tap, hit.voice == DrumVoice::Kick ? kLeftLaneNote : kMiddleLaneNote});
     previousDrum = hit.time;
@@ -93,7 +97,8 @@ std::vector<ChartNote> ChartGenerator::notesForLevel(const ScoreTimeline& timeli
 
   double shakeLength = kTapSteps * 60.0 / timeline.openingTempo / 4.0;
   for (double shake : shakes) notes.push_back({shake, shakeLength, kShakeNote});
-  std::stable_sort(notes.begin(), notes.end(), [](const ChartNote& a, const ChartNote& b) { return a.start < b.start; });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const ChartNote& a, const ChartNote& b) { return a.start < b.start; });
   return notes;
 }
 
@@ -114,7 +119,9 @@ class TrackWriter {
  public:
   explicit TrackWriter(double ticksPerSecond) : ticksPerSecond_(ticksPerSecond) {}
 
-  void marker(double time, std::string text) { events_.push_back({tick(time), TrackEvent::Marker, 0, 0, std::move(text)}); }
+  void marker(double time, std::string text) {
+    events_.push_back({tick(time), TrackEvent::Marker, 0, 0, std::move(text)});
+  }
   void note(double start, double duration, int note, int velocity) {
     events_.push_back({tick(start), TrackEvent::NoteOn, note, velocity, {}});
     events_.push_back({std::max(tick(start + duration), tick(start) + 1), TrackEvent::NoteOff, note, 0, {}});
@@ -128,9 +135,12 @@ class TrackWriter {
     for (const TrackEvent& event : events_) {
       uint32_t delta = uint32_t(event.tick - last);
       last = event.tick;
-      if (event.kind == TrackEvent::Marker) midi.marker(delta, event.text);
-      else if (event.kind == TrackEvent::NoteOn) midi.noteOn(delta, 0, event.note, event.velocity);
-      else midi.noteOff(delta, 0, event.note);
+      if (event.kind == TrackEvent::Marker)
+        midi.marker(delta, event.text);
+      else if (event.kind == TrackEvent::NoteOn)
+        midi.noteOn(delta, 0, event.note, event.velocity);
+      else
+        midi.noteOff(delta, 0, event.note);
     }
     midi.endOfTrack(0);
   }
@@ -156,7 +166,8 @@ std::vector<uint8_t> ChartGenerator::midiForLevel(const SongScore& score, const 
   play.marker(0, "ARTIST: " + score.artist);
   play.marker(0, "ID: " + std::to_string(score.idMajor) + " " + std::to_string(score.idMinor));
   for (const TimedSection& section : timeline.sections) play.marker(section.start, section.name);
-  for (const ChartNote& note : notesForLevel(timeline, level)) play.note(note.start, note.duration, note.note, note.note == kShakeNote ? 127 : 100);
+  for (const ChartNote& note : notesForLevel(timeline, level))
+    play.note(note.start, note.duration, note.note, note.note == kShakeNote ? 127 : 100);
   play.writeTo(midi);
 
   midi.track();

@@ -10,8 +10,8 @@ ScoreTimeline timelineOf(const std::string& lead, const std::string& crash = "")
       "drums quiet\n  hat x...............\n"
       "bassline none  x...............\n"
       "section A\n  chords C C\n  drums quiet\n  bass none\n"
-      "  lead " + lead + "\n" + (crash.empty() ? "" : "  crash " + crash + "\n") +
-      "play A tempo 120\n";
+      "  lead " +
+      lead + "\n" + (crash.empty() ? "" : "  crash " + crash + "\n") + "play A tempo 120\n";
   std::string error;
   std::optional<SongScore> score = SongScore::parse(text, &error);
   EXPECT_TRUE(score) << error;
@@ -70,7 +70,8 @@ TEST(ChartGeneratorTest, LanesFollowTheContourOfTheTune) {
   ScoreTimeline timeline = timelineOf("c5:4 d5:4 a5:4 g5:4 | c5:4 c5:4 -:8");
   std::vector<int> lanes;
   for (const ChartNote& note : ChartGenerator::notesForLevel(timeline, 3)) lanes.push_back(note.note);
-  const int left = ChartGenerator::kLeftLaneNote, middle = ChartGenerator::kMiddleLaneNote, right = ChartGenerator::kRightLaneNote;
+  const int left = ChartGenerator::kLeftLaneNote, middle = ChartGenerator::kMiddleLaneNote,
+            right = ChartGenerator::kRightLaneNote;
   EXPECT_EQ(lanes, (std::vector<int>{middle, right, right, middle, left, left}));
 }
 

@@ -34,14 +34,16 @@ bool InfoPlistWriter::write(const std::string& path, const SongMetadata& metadat
   setText(info, "kBBHDownloadableItemTitleKey", metadata.title);
   setText(info, "kBBHDownloadableItemSubtitleKey", metadata.artist);
   setText(info, "kBBHGenre", metadata.genre);
-  if (metadata.version) plist_dict_set_item(info, "kBBHDownloadableItemVersionKey", plist_new_uint(uint64_t(*metadata.version)));
+  if (metadata.version)
+    plist_dict_set_item(info, "kBBHDownloadableItemVersionKey", plist_new_uint(uint64_t(*metadata.version)));
   if (metadata.locked) plist_dict_set_item(info, "locked", plist_new_bool(*metadata.locked));
   setLevels(info, "availableDifficultyLevels", levels);
   plist_dict_set_item(info, "audioFileDuration", plist_new_real(audioFileDuration));
   setText(info, "themeName", metadata.themeName);
   if (!metadata.levelThemes.empty()) {
     plist_t themes = plist_new_dict();
-    for (const auto& [level, theme] : metadata.levelThemes) plist_dict_set_item(themes, std::to_string(level).c_str(), plist_new_string(theme.c_str()));
+    for (const auto& [level, theme] : metadata.levelThemes)
+      plist_dict_set_item(themes, std::to_string(level).c_str(), plist_new_string(theme.c_str()));
     plist_dict_set_item(info, "levelThemes", themes);
   }
   setText(info, "kBBHiTunesLink", metadata.iTunesLink);

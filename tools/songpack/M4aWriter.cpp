@@ -46,13 +46,16 @@ class Encoder {
     codec_->flags |= AV_CODEC_FLAG_BITEXACT;
     av_channel_layout_default(&codec_->ch_layout, 2);
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (int code = avcodec_open2(codec_.get(), codec, nullptr); code < 0) return fail(error, describe("AAC encoder", code));
+    if (int code = avcodec_open2(codec_.get(), codec, nullptr); code < 0)
+      return fail(error, describe("AAC encoder", code));
     stream_ = avformat_new_stream(format_.get(), nullptr);
     if (!stream_) return fail(error, "no stream");
     stream_->time_base = codec_->time_base;
     avcodec_parameters_from_context(stream_->codecpar, codec_.get());
-    if (int code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0) return fail(error, describe(path.c_str(), code));
-    if (int code = avformat_write_header(format_.get(), nullptr); code < 0) return fail(error, describe("MPEG-4 header", code));
+    if (int code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0)
+      return fail(error, describe(path.c_str(), code));
+    if (int code = avformat_write_header(format_.get(), nullptr); code < 0)
+      return fail(error, describe("MPEG-4 header", code));
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     return true;
@@ -97,7 +100,8 @@ class Encoder {
       if (code < 0) return fail(error, describe("encoding", code));
       av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
-      if (int written = av_interleaved_write_frame(format_.get(), packet_.get()); written < 0) return fail(error, describe("writing", written));
+      if (int written = av_interleaved_write_frame(format_.get(), packet_.get()); written < 0)
+        return fail(error, describe("writing", written));
     }
   }
 
@@ -115,7 +119,8 @@ class Encoder {
 bool M4aWriter::write(const std::string& path, const StereoBuffer& audio, int bitRate, std::string* error) {
   std::string failure;
   Encoder encoder;
-  bool written = encoder.open(path, audio.sampleRate, bitRate, failure) && encoder.encode(audio, failure) && encoder.finish(failure);
+  bool written = encoder.open(path, audio.sampleRate, bitRate, failure) && encoder.encode(audio, failure) &&
+                 encoder.finish(failure);
   if (!written && error) *error = failure;
   return written;
 }

@@ -112,7 +112,8 @@ std::optional<SongMetadata> SongMetadata::parse(std::string_view text, std::stri
     }
     auto setter = setters().find(key);
     if (setter == setters().end()) return fail("unknown key \"" + std::string(key) + "\"");
-    if (std::optional<std::string> wrong = setter->second(metadata, value)) return fail(std::string(key) + " takes " + *wrong);
+    if (std::optional<std::string> wrong = setter->second(metadata, value))
+      return fail(std::string(key) + " takes " + *wrong);
   }
   return metadata;
 }

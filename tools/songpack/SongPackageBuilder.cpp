@@ -50,7 +50,8 @@ bool SongPackageBuilder::readCharts() {
     std::set<double> tempos;
     for (const Ref<KBMidiTempoMap>& change : chart->tempoChanges()) tempos.insert(change->tempo());
     if (tempos.size() > 1)
-      warnings_.push_back(name + " changes tempo: the game times each event by the tempo in effect at it, counted "
+      warnings_.push_back(name +
+                          " changes tempo: the game times each event by the tempo in effect at it, counted "
                           "from the start, so events after a change move; keep one tempo and place the ticks instead");
     charts_[level] = chart;
   }
@@ -63,7 +64,8 @@ bool SongPackageBuilder::readAudio() {
   std::optional<AudioFileInfo> audio = AudioFileInfo::read(sources_.audio, &failure);
   if (!audio) return fail("the audio: " + failure);
   if (audio->codec != "aac" || audio->container.find("mp4") == std::string::npos)
-    return fail("the audio must be AAC in an MPEG-4 file; " + sources_.audio + " is " + audio->codec + " in " + audio->container);
+    return fail("the audio must be AAC in an MPEG-4 file; " + sources_.audio + " is " + audio->codec + " in " +
+                audio->container);
   audioSeconds_ = audio->seconds;
   return true;
 }
@@ -85,7 +87,8 @@ bool SongPackageBuilder::resolveTitleAndArtist() {
   SongMetadata& metadata = sources_.metadata;
   if (!metadata.title && !chart.title().empty()) metadata.title = chart.title();
   if (!metadata.artist && !chart.copyrightInfo().empty()) metadata.artist = chart.copyrightInfo();
-  if (!metadata.title || !metadata.artist) return fail("no title or artist: give them in the metadata or as the chart's TITLE: and ARTIST: markers");
+  if (!metadata.title || !metadata.artist)
+    return fail("no title or artist: give them in the metadata or as the chart's TITLE: and ARTIST: markers");
   return true;
 }
 
@@ -96,14 +99,16 @@ bool SongPackageBuilder::writePackage(const std::string& folder) {
   fs::path partial = fs::path(folder) / (sources_.id + ".track.partial");
   std::error_code failure;
   fs::remove_all(partial, failure);
-  if (!fs::create_directories(partial, failure)) return fail("cannot make " + partial.string() + ": " + failure.message());
+  if (!fs::create_directories(partial, failure))
+    return fail("cannot make " + partial.string() + ": " + failure.message());
 
   std::vector<int> levels;
   for (const auto& entry : charts_) levels.push_back(entry.first);
   std::string written;
-  bool complete = fs::copy_file(sources_.audio, partial / "audio.m4a", failure) &&
-                  fs::copy_file(sources_.artwork, partial / "artwork.png", failure) &&
-                  InfoPlistWriter::write((partial / "info.plist").string(), sources_.metadata, levels, audioSeconds_, &written);
+  bool complete =
+      fs::copy_file(sources_.audio, partial / "audio.m4a", failure) &&
+      fs::copy_file(sources_.artwork, partial / "artwork.png", failure) &&
+      InfoPlistWriter::write((partial / "info.plist").string(), sources_.metadata, levels, audioSeconds_, &written);
   if (complete) {
     fs::remove_all(package, failure);
     fs::rename(partial, package, failure);

@@ -69,7 +69,9 @@ class SongPackageBuilderTest : public testing::Test {
     word(16, 4), word(1, 2), word(2, 2), word(44100, 4), word(44100 * 4, 4), word(4, 2), word(16, 2);
     out << "data";
     word(dataBytes, 4);
-    for (size_t i = 0; i < audio.frames(); ++i) word(uint32_t(int16_t(audio.left[i] * 32767)) & 0xFFFF, 2), word(uint32_t(int16_t(audio.right[i] * 32767)) & 0xFFFF, 2);
+    for (size_t i = 0; i < audio.frames(); ++i)
+      word(uint32_t(int16_t(audio.left[i] * 32767)) & 0xFFFF, 2),
+          word(uint32_t(int16_t(audio.right[i] * 32767)) & 0xFFFF, 2);
   }
 
   SongPackageSources sources() const {
@@ -153,9 +155,11 @@ TEST_F(SongPackageBuilderTest, RefusesSourcesTheGameCannotUseAndKeepsTheEarlierB
       {"id", [](SongPackageSources& s) { s.id = "../testsong"; }, "a song id is a plain folder name"},
       {"no charts", [](SongPackageSources& s) { s.charts.clear(); }, "a song needs at least one chart"},
       {"kids chart", [this](SongPackageSources& s) { s.charts[0] = path("easy.mid"); }, "charts are for levels 1 to 4"},
-      {"missing chart", [this](SongPackageSources& s) { s.charts[2] = path("none.mid"); }, "is not a readable MIDI file"},
+      {"missing chart", [this](SongPackageSources& s) { s.charts[2] = path("none.mid"); },
+       "is not a readable MIDI file"},
       {"silent chart", [this](SongPackageSources& s) { s.charts[2] = path("silent.mid"); }, "has no notes"},
-      {"wave audio", [this](SongPackageSources& s) { s.audio = path("audio.wav"); }, "the audio must be AAC in an MPEG-4 file"},
+      {"wave audio", [this](SongPackageSources& s) { s.audio = path("audio.wav"); },
+       "the audio must be AAC in an MPEG-4 file"},
       {"text audio", [this](SongPackageSources& s) { s.audio = path("notes.txt"); }, "the audio: "},
       {"text artwork", [this](SongPackageSources& s) { s.artwork = path("notes.txt"); }, "is not a readable PNG"},
   };

@@ -93,8 +93,10 @@ class ScoreParser {
       std::vector<std::string_view> words = splitWords(line);
       bool indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
       if (words.empty()) continue;
-      if (indented) blockLine(number, words);
-      else statement(number, words);
+      if (indented)
+        blockLine(number, words);
+      else
+        statement(number, words);
     }
     if (failure_.empty()) finishSection();
     if (failure_.empty() && score_.plays.empty()) fail(number, "the score plays no section");
@@ -121,25 +123,37 @@ class ScoreParser {
   void blockLine(int line, const std::vector<std::string_view>& words) {
     std::string_view keyword = words[0];
     if (openDrums_ && (keyword == "kick" || keyword == "snare" || keyword == "hat")) return drumRow(line, words);
-    if (inSection_ && (keyword == "chords" || keyword == "drums" || keyword == "bass" || keyword == "crash" || keyword == "lead")) {
+    if (inSection_ &&
+        (keyword == "chords" || keyword == "drums" || keyword == "bass" || keyword == "crash" || keyword == "lead")) {
       sectionLines_[std::string(keyword)].push_back({line, words});
       return;
     }
-    fail(line, "\"" + std::string(keyword) + "\" does not belong " + (openDrums_ ? "to a drums pattern" : inSection_ ? "to a section" : "here"));
+    fail(line, "\"" + std::string(keyword) + "\" does not belong " +
+                   (openDrums_   ? "to a drums pattern"
+                    : inSection_ ? "to a section"
+                                 : "here"));
   }
 
   void statement(int line, const std::vector<std::string_view>& words) {
     std::string_view keyword = words[0];
     finishSection();
     openDrums_ = nullptr;
-    if (keyword == "title") score_.title = rest(words);
-    else if (keyword == "artist") score_.artist = rest(words);
-    else if (keyword == "id") identifier(line, words);
-    else if (keyword == "drums") drums(line, words);
-    else if (keyword == "bassline") bassline(line, words);
-    else if (keyword == "section") section(line, words);
-    else if (keyword == "play") play(line, words);
-    else fail(line, "unknown statement \"" + std::string(keyword) + "\"");
+    if (keyword == "title")
+      score_.title = rest(words);
+    else if (keyword == "artist")
+      score_.artist = rest(words);
+    else if (keyword == "id")
+      identifier(line, words);
+    else if (keyword == "drums")
+      drums(line, words);
+    else if (keyword == "bassline")
+      bassline(line, words);
+    else if (keyword == "section")
+      section(line, words);
+    else if (keyword == "play")
+      play(line, words);
+    else
+      fail(line, "unknown statement \"" + std::string(keyword) + "\"");
   }
 
   void identifier(int line, const std::vector<std::string_view>& words) {
@@ -150,24 +164,27 @@ class ScoreParser {
     score_.idMinor = *minor;
   }
 
-  bool uniqueName(int line, const std::vector<std::string_view>& words, size_t count) {
-    if (words.size() != count) return fail(line, std::string(words[0]) + " takes a name" + (count > 2 ? " and steps" : ""));
+  bool expectWords(int line, const std::vector<std::string_view>& words, size_t count) {
+    if (words.size() != count)
+      return fail(line, std::string(words[0]) + " takes a name" + (count > 2 ? " and steps" : ""));
     return true;
   }
 
   void drums(int line, const std::vector<std::string_view>& words) {
-    if (!uniqueName(line, words, 2)) return;
+    if (!expectWords(line, words, 2)) return;
     auto [pattern, added] = drumPatterns_.try_emplace(std::string(words[1]));
     if (!added) return (void)fail(line, "drums " + pattern->first + " defined twice");
     openDrums_ = &pattern->second;
   }
 
   static bool validSteps(std::string_view steps, std::string_view allowed) {
-    return steps.size() == size_t(SongScore::kStepsPerBar) && steps.find_first_not_of(allowed) == std::string_view::npos;
+    return steps.size() == size_t(SongScore::kStepsPerBar) &&
+           steps.find_first_not_of(allowed) == std::string_view::npos;
   }
 
   void drumRow(int line, const std::vector<std::string_view>& words) {
-    if (words.size() != 2 || !validSteps(words[1], "xo.")) return (void)fail(line, "a drum row has 16 steps of x, o and .");
+    if (words.size() != 2 || !validSteps(words[1], "xo."))
+      return (void)fail(line, "a drum row has 16 steps of x, o and .");
     DrumVoice voice = words[0] == "kick" ? DrumVoice::Kick : words[0] == "snare" ? DrumVoice::Snare : DrumVoice::Hat;
     for (int step = 0; step < SongScore::kStepsPerBar; ++step) {
       char mark = words[1][size_t(step)];
@@ -176,13 +193,15 @@ class ScoreParser {
   }
 
   void bassline(int line, const std::vector<std::string_view>& words) {
-    if (!uniqueName(line, words, 3)) return;
-    if (!validSteps(words[2], "xo5-.") || words[2][0] == '-') return (void)fail(line, "a bassline has 16 steps of x, o, 5, - and ., not starting with -");
-    if (!basslines_.emplace(std::string(words[1]), std::string(words[2])).second) return (void)fail(line, "bassline " + std::string(words[1]) + " defined twice");
+    if (!expectWords(line, words, 3)) return;
+    if (!validSteps(words[2], "xo5-.") || words[2][0] == '-')
+      return (void)fail(line, "a bassline has 16 steps of x, o, 5, - and ., not starting with -");
+    if (!basslines_.emplace(std::string(words[1]), std::string(words[2])).second)
+      return (void)fail(line, "bassline " + std::string(words[1]) + " defined twice");
   }
 
   void section(int line, const std::vector<std::string_view>& words) {
-    if (!uniqueName(line, words, 2)) return;
+    if (!expectWords(line, words, 2)) return;
     for (const ScoreSection& existing : score_.sections)
       if (existing.name == words[1]) return (void)fail(line, "section " + existing.name + " defined twice");
     inSection_ = true;
@@ -193,14 +212,16 @@ class ScoreParser {
 
   void play(int line, const std::vector<std::string_view>& words) {
     bool withTempo = words.size() == 4 && words[2] == "tempo";
-    if (words.size() != 2 && !withTempo) return (void)fail(line, "play takes a section name and an optional \"tempo BPM\"");
+    if (words.size() != 2 && !withTempo)
+      return (void)fail(line, "play takes a section name and an optional \"tempo BPM\"");
     size_t index = 0;
     while (index < score_.sections.size() && score_.sections[index].name != words[1]) ++index;
     if (index == score_.sections.size()) return (void)fail(line, "no section " + std::string(words[1]));
     double tempo = score_.plays.empty() ? 0.0 : score_.plays.back().tempo;
     if (withTempo) {
       std::optional<int> bpm = parseInteger(words[3]);
-      if (!bpm || *bpm < 20 || *bpm > 400) return (void)fail(line, "a tempo is a whole number of beats per minute, 20 to 400");
+      if (!bpm || *bpm < 20 || *bpm > 400)
+        return (void)fail(line, "a tempo is a whole number of beats per minute, 20 to 400");
       tempo = *bpm;
     }
     if (tempo == 0.0) return (void)fail(line, "the first play needs a tempo");
@@ -238,7 +259,8 @@ class ScoreParser {
     ScoreSection section{sectionName_, {}};
     const std::vector<PendingLine>& chordLines = linesOf("chords");
     if (chordLines.size() != 1 || chordLines[0].words.size() < 2)
-      return (void)fail(chordLines.size() > 1 ? chordLines[1].number : sectionLine_, "section " + sectionName_ + " needs one chords line");
+      return (void)fail(chordLines.size() > 1 ? chordLines[1].number : sectionLine_,
+                        "section " + sectionName_ + " needs one chords line");
     for (size_t i = 1; i < chordLines[0].words.size(); ++i) {
       std::optional<Chord> chord = parseChord(chordLines[0].words[i]);
       if (!chord) return (void)fail(chordLines[0].number, "unknown chord " + std::string(chordLines[0].words[i]));
@@ -250,10 +272,12 @@ class ScoreParser {
     if (!bass) return;
     for (size_t bar = 0; bar < bars; ++bar) {
       auto pattern = drumPatterns_.find(std::string((*drums)[bar]));
-      if (pattern == drumPatterns_.end()) return (void)fail(linesOf("drums")[0].number, "no drums " + std::string((*drums)[bar]));
+      if (pattern == drumPatterns_.end())
+        return (void)fail(linesOf("drums")[0].number, "no drums " + std::string((*drums)[bar]));
       section.bars[bar].drums = pattern->second;
       auto line = basslines_.find(std::string((*bass)[bar]));
-      if (line == basslines_.end()) return (void)fail(linesOf("bass")[0].number, "no bassline " + std::string((*bass)[bar]));
+      if (line == basslines_.end())
+        return (void)fail(linesOf("bass")[0].number, "no bassline " + std::string((*bass)[bar]));
       section.bars[bar].bass = bassNotes(line->second, section.bars[bar].chord);
     }
     if (crashes(section) && lead(section)) score_.sections.push_back(std::move(section));
@@ -264,8 +288,10 @@ class ScoreParser {
     int root = 36 + chord.root;
     for (int step = 0; step < SongScore::kStepsPerBar; ++step) {
       char mark = steps[size_t(step)];
-      if (mark == '-') ++notes.back().length;
-      else if (mark != '.') notes.push_back({step, 1, root + (mark == 'o' ? 12 : mark == '5' ? 7 : 0)});
+      if (mark == '-')
+        ++notes.back().length;
+      else if (mark != '.')
+        notes.push_back({step, 1, root + (mark == 'o' ? 12 : mark == '5' ? 7 : 0)});
     }
     return notes;
   }
@@ -274,7 +300,8 @@ class ScoreParser {
     for (const PendingLine& line : linesOf("crash")) {
       for (size_t i = 1; i < line.words.size(); ++i) {
         std::optional<int> bar = parseInteger(line.words[i]);
-        if (!bar || *bar < 1 || size_t(*bar) > section.bars.size()) return fail(line.number, "crash names bars from 1 to " + std::to_string(section.bars.size()));
+        if (!bar || *bar < 1 || size_t(*bar) > section.bars.size())
+          return fail(line.number, "crash names bars from 1 to " + std::to_string(section.bars.size()));
         section.bars[size_t(*bar - 1)].crash = true;
       }
     }
@@ -288,7 +315,9 @@ class ScoreParser {
       lastLine = line.number;
       int step = 0;
       auto closeBar = [&]() {
-        if (step != SongScore::kStepsPerBar) return fail(line.number, "bar " + std::to_string(bar + 1) + " of the lead has " + std::to_string(step) + " steps, not 16");
+        if (step != SongScore::kStepsPerBar)
+          return fail(line.number,
+                      "bar " + std::to_string(bar + 1) + " of the lead has " + std::to_string(step) + " steps, not 16");
         ++bar;
         step = 0;
         return true;
@@ -302,15 +331,19 @@ class ScoreParser {
         if (bar >= section.bars.size()) return fail(line.number, "the lead has more bars than the chords");
         size_t colon = word.find(':');
         std::string_view name = word.substr(0, colon);
-        std::optional<int> length = parseInteger(colon == std::string_view::npos ? std::string_view() : word.substr(colon + 1));
+        std::optional<int> length =
+            parseInteger(colon == std::string_view::npos ? std::string_view() : word.substr(colon + 1));
         std::optional<int> pitch = name == "-" ? std::optional<int>(-1) : parsePitch(name);
-        if (!length || *length < 1 || !pitch) return fail(line.number, "a lead note is NOTE:STEPS or -:STEPS, not " + std::string(word));
+        if (!length || *length < 1 || !pitch)
+          return fail(line.number, "a lead note is NOTE:STEPS or -:STEPS, not " + std::string(word));
         if (*pitch >= 0) section.bars[bar].lead.push_back({step, *length, *pitch});
         step += *length;
       }
       if (!closeBar()) return false;
     }
-    if (bar != 0 && bar != section.bars.size()) return fail(lastLine, "the lead has " + std::to_string(bar) + " bars, the chords " + std::to_string(section.bars.size()));
+    if (bar != 0 && bar != section.bars.size())
+      return fail(lastLine,
+                  "the lead has " + std::to_string(bar) + " bars, the chords " + std::to_string(section.bars.size()));
     return true;
   }
 

@@ -53,10 +53,18 @@ StereoBuffer SongSynthesizer::render(const ScoreTimeline& timeline) {
   for (const TimedHit& hit : timeline.hits) {
     float gain = hit.soft ? 0.45f : 1.0f;
     switch (hit.voice) {
-      case DrumVoice::Kick: band.kick(hit.time, 0.8f * gain); break;
-      case DrumVoice::Snare: band.snare(hit.time, 1.2f * gain); break;
-      case DrumVoice::Hat: band.hat(hit.time, 0.9f * gain); break;
-      case DrumVoice::Crash: band.crash(hit.time, gain); break;
+      case DrumVoice::Kick:
+        band.kick(hit.time, 0.8f * gain);
+        break;
+      case DrumVoice::Snare:
+        band.snare(hit.time, 1.2f * gain);
+        break;
+      case DrumVoice::Hat:
+        band.hat(hit.time, 0.9f * gain);
+        break;
+      case DrumVoice::Crash:
+        band.crash(hit.time, gain);
+        break;
     }
   }
   for (const TimedNote& note : timeline.bass) band.bass(note.start, note.duration * 0.95, note.pitch, 0.9f);

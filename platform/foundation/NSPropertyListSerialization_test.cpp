@@ -1,0 +1,246 @@
+#include "platform/foundation/NSPropertyListSerialization.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableData.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSMutableString.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PropertyListFile.h"
+
+namespace {
+
+Ref<NSData> bytesOf(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
+
+// A binary property list of the given objects (each already encoded with one-byte references).
+std::string binaryPlist(const std::vector<std::string>& objects, size_t top = 0, size_t refWidth = 1) {
+  std::string out = "bplist00";
+  std::vector<size_t> offsets;
+  for (const auto& object : objects) {
+    offsets.push_back(out.size());
+    out += object;
+  }
+  size_t table = out.size();
+  for (size_t offset : offsets) {
+    out += char(offset >> 24);
+    out += char(offset >> 16);
+    out += char(offset >> 8);
+    out += char(offset);
+  }
+  std::string trailer(32, '\0');
+  trailer[6] = 4;
+  trailer[7] = char(refWidth);
+  auto put64 = [&](size_t at, uint64_t value) {
+    for (int i = 7; i >= 0; --i, value >>= 8) trailer[at + i] = char(value & 0xFF);
+  };
+  put64(8, objects.size());
+  put64(16, top);
+  put64(24, table);
+  return out + trailer;
+}
+
+// Object i is an array holding `width` references to object i + 1; the last one is empty.
+std::string nestedArrays(size_t levels, size_t width) {
+  std::vector<std::string> objects;
+  for (size_t i = 0; i < levels; ++i) {
+    std::string array(1, char(0xA0 | width));
+    for (size_t k = 0; k < width; ++k) {
+      uint32_t next = uint32_t(i + 1);
+      array += {char(next >> 24), char(next >> 16), char(next >> 8), char(next)};
+    }
+    objects.push_back(array);
+  }
+  objects.push_back(std::string(1, char(0xA0)));
+  return binaryPlist(objects, 0, 4);
+}
+
+id parse(const Ref<NSData>& data, Ref<NSError>* error = nullptr,
+         NSPropertyListMutabilityOptions options = NSPropertyListImmutable) {
+  return NSPropertyListSerialization::propertyListWithDataOptionsFormatError(data, options, nullptr, error);
+}
+
+Ref<NSDictionary> everyKind() {
+  const uint8_t bytes[] = {0, 1, 0xFE, 0xFF};
+  return NSDictionary::dictionaryWithEntries({
+      {"text", "Tap \u00e9 \U0001F3B8 <&>"},
+      {"empty text", ""},
+      {"integer", 42},
+      {"negative", -7},
+      {"big", (long long)(1) << 40},
+      {"real", 0.1},
+      {"yes", true},
+      {"no", false},
+      {"data", NSData::dataWithBytes(bytes, sizeof bytes)},
+      {"date", NSDate::dateWithTimeIntervalSinceReferenceDate(-86400.0 * 365)},
+      {"list", NSArray::arrayWithObjects({1, "two", NSArray::array(), NSDictionary::dictionary()})},
+      {"nested", NSDictionary::dictionaryWithEntries({{"inner", NSArray::arrayWithObjects({2.5})}})},
+  });
+}
+
+class PropertyListRoundTrip : public testing::TestWithParam<NSPropertyListFormat> {};
+
+TEST_P(PropertyListRoundTrip, KeepsEveryValueKindAndItsNumberType) {
+  Ref<NSError> error;
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(everyKind(), GetParam(), 0, &error);
+  ASSERT_TRUE(data) << error->description();
+  NSPropertyListFormat format{};
+  auto back = castRef<NSDictionary>(
+      NSPropertyListSerialization::propertyListWithDataOptionsFormatError(data, NSPropertyListImmutable, &format, &error));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(format, GetParam());
+  EXPECT_TRUE(back->isEqual(everyKind().get())) << back->description();
+  EXPECT_STREQ(castRef<NSNumber>(back->objectForKey("integer"))->objCType(), "q");
+  EXPECT_STREQ(castRef<NSNumber>(back->objectForKey("real"))->objCType(), "d");
+  EXPECT_STREQ(castRef<NSNumber>(back->objectForKey("yes"))->objCType(), "B");
+  EXPECT_EQ(castRef<NSNumber>(back->objectForKey("negative"))->longLongValue(), -7);
+  EXPECT_FALSE(castRef<NSMutableDictionary>(back));
+}
+
+TEST(NSPropertyListSerializationTest, BinaryDatesKeepTheirFraction) {
+  auto date = NSDate::dateWithTimeIntervalSinceReferenceDate(600000000.25);
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+      NSArray::arrayWithObjects({date}), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+  auto back = castRef<NSArray>(parse(data));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(castRef<NSDate>(back->firstObject())->timeIntervalSinceReferenceDate(), 600000000.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
+                         testing::Values(NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0));
+
+TEST(NSPropertyListSerializationTest, MutabilityOptionsChooseMutableContainersAndLeaves) {
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+      NSDictionary::dictionaryWithEntries({{"list", NSArray::arrayWithObjects({"a"})}}), NSPropertyListBinaryFormat_v1_0,
+      0, nullptr);
+  auto containers = castRef<NSDictionary>(parse(data, nullptr, NSPropertyListMutableContainers));
+  ASSERT_TRUE(castRef<NSMutableDictionary>(containers));
+  EXPECT_TRUE(castRef<NSMutableArray>(containers->objectForKey("list")));
+  EXPECT_FALSE(castRef<NSMutableString>(castRef<NSArray>(containers->objectForKey("list"))->firstObject()));
+  auto leaves = castRef<NSDictionary>(parse(data, nullptr, NSPropertyListMutableContainersAndLeaves));
+  EXPECT_TRUE(castRef<NSMutableString>(castRef<NSArray>(leaves->objectForKey("list"))->firstObject()));
+}
+
+TEST(NSPropertyListSerializationTest, RefusesToWriteWhatIsNotAPropertyList) {
+  auto selfContaining = NSMutableArray::array();
+  selfContaining->addObject(selfContaining);
+  std::vector<id> cases = {
+      NSArray::arrayWithObjects({NSNull::null()}),
+      NSArray::arrayWithObjects({NSDate::distantFuture()}),
+      NSDictionary::dictionaryWithEntries({{1, "numeric key"}}),
+      selfContaining,
+      nullptr,
+  };
+  for (const id& object : cases) {
+    Ref<NSError> error;
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+        object, NSPropertyListBinaryFormat_v1_0, 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+    EXPECT_FALSE(NSPropertyListSerialization::propertyListIsValidForFormat(object, NSPropertyListXMLFormat_v1_0));
+  }
+  selfContaining->removeAllObjects();
+}
+
+// ---- hostile input --------------------------------------------------------------------------
+
+TEST(NSPropertyListSerializationTest, HostileInputAnswersNilWithAnError) {
+  std::string deepXML = "<plist>";
+  for (int i = 0; i < 100000; ++i) deepXML += "<array>";
+  std::string valid = std::string(
+      static_cast<const char*>(NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+                                   everyKind(), NSPropertyListBinaryFormat_v1_0, 0, nullptr)
+                                   ->bytes()),
+      NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(everyKind(), NSPropertyListBinaryFormat_v1_0,
+                                                                         0, nullptr)
+          ->length());
+  std::string badOffset = binaryPlist({"\x51" "a"});
+  badOffset[badOffset.size() - 32 - 1] = char(0x7F);  // the only object "lies" inside the offset table
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"wrong magic", "bplist99" + valid.substr(8)},
+      {"truncated binary", valid.substr(0, valid.size() / 2)},
+      {"trailer only", valid.substr(valid.size() - 32)},
+      {"object offset out of range", badOffset},
+      {"reference out of range", binaryPlist({"\xA1\x05"})},
+      {"array containing itself", binaryPlist({"\xA1\x00"})},
+      {"two arrays containing each other", binaryPlist({"\xA1\x01", "\xA1\x00"})},
+      {"string running past the data", binaryPlist({"\x5F\x10\x7F" "abc"})},
+      {"bad marker", binaryPlist({"\x70"})},
+      {"deep binary nesting", nestedArrays(100000, 1)},
+      {"exponential sharing", nestedArrays(60, 2)},
+      {"deep XML nesting", deepXML},
+      {"truncated XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b"},
+      {"garbage", "this is not a property list"},
+      {"invalid UTF-8 string", "<plist><string>\xC3\x28</string></plist>"},
+  };
+  for (const auto& test : cases) {
+    Ref<NSError> error;
+    EXPECT_FALSE(parse(bytesOf(test.bytes), &error)) << test.name;
+    ASSERT_TRUE(error) << test.name;
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << test.name;
+  }
+}
+
+TEST(NSPropertyListSerializationTest, EveryDamagedByteOrLengthOfABinaryListIsSurvived) {
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(everyKind(),
+                                                                                 NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+  std::string valid(static_cast<const char*>(data->bytes()), data->length());
+  for (size_t length = 0; length < valid.size(); ++length) {
+    Ref<NSError> error;
+    if (!parse(bytesOf(valid.substr(0, length)), &error)) {
+      EXPECT_TRUE(error) << length;
+    }
+  }
+  for (size_t at = 0; at < valid.size(); ++at) {
+    for (char value : {'\x00', '\x0F', '\x7F', '\xFF'}) {
+      std::string damaged = valid;
+      damaged[at] = value;
+      Ref<NSError> error;
+      if (!parse(bytesOf(damaged), &error)) {
+        EXPECT_TRUE(error) << at;
+      }
+    }
+  }
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+class PropertyListFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("plistfile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string path(const char* name) const { return (folder_ / name).string(); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(PropertyListFileTest, FilesAnswerOnlyTheirTopType) {
+  ASSERT_TRUE(PropertyListFile::writeToFileAtomically(everyKind(), path("dict.plist"), true));
+  ASSERT_TRUE(PropertyListFile::writeToFileAtomically(NSArray::arrayWithObjects({1, 2}), path("list.plist"), false));
+  EXPECT_TRUE(PropertyListFile::dictionaryWithContentsOfFile(path("dict.plist"))->isEqual(everyKind().get()));
+  EXPECT_FALSE(PropertyListFile::arrayWithContentsOfFile(path("dict.plist")));
+  EXPECT_EQ(PropertyListFile::arrayWithContentsOfFile(path("list.plist"))->count(), 2u);
+  EXPECT_FALSE(PropertyListFile::dictionaryWithContentsOfFile(path("list.plist")));
+  EXPECT_FALSE(PropertyListFile::dictionaryWithContentsOfFile(path("missing.plist")));
+  Ref<NSError> error;
+  EXPECT_FALSE(PropertyListFile::propertyListWithContentsOfFile(path("missing.plist"), NSPropertyListImmutable, &error));
+  EXPECT_EQ(error->code(), ENOENT);
+}
+
+}  // namespace

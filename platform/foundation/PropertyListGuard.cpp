@@ -1,0 +1,229 @@
+#include "platform/foundation/PropertyListGuard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// ---- binary ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kHeaderLength = 8;
+constexpr size_t kTrailerLength = 32;
+
+uint64_t readBigEndian(const uint8_t* bytes, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+class BinaryScan {
+ public:
+  BinaryScan(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {}
+
+  std::string run() {
+    if (length_ < kHeaderLength + kTrailerLength + 1) return "truncated binary property list";
+    const uint8_t* trailer = bytes_ + length_ - kTrailerLength;
+    offsetWidth_ = trailer[6];
+    refWidth_ = trailer[7];
+    count_ = readBigEndian(trailer + 8, 8);
+    uint64_t top = readBigEndian(trailer + 16, 8);
+    tableStart_ = readBigEndian(trailer + 24, 8);
+    if (offsetWidth_ < 1 || offsetWidth_ > 8 || refWidth_ < 1 || refWidth_ > 8) return "bad integer widths";
+    uint64_t objectsEnd = length_ - kTrailerLength;
+    if (count_ == 0 || top >= count_ || tableStart_ < kHeaderLength || tableStart_ > objectsEnd ||
+        count_ > (objectsEnd - tableStart_) / offsetWidth_) {
+      return "bad trailer";
+    }
+    return walk(top);
+  }
+
+ private:
+  struct Node {
+    uint64_t firstRef = 0;  // byte position of the references of a container
+    uint64_t refCount = 0;
+  };
+
+  // Reads an object's header; containers get their reference range.
+  bool inspect(uint64_t object, Node& node, std::string& problem) {
+    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    if (offset < kHeaderLength || offset >= tableStart_) return fail(problem, "object offset out of range");
+    uint8_t marker = bytes_[offset];
+    uint8_t kind = marker >> 4, low = marker & 0x0F;
+    uint64_t position = offset + 1;
+    uint64_t size = 0;
+    switch (kind) {
+      case 0x0:
+        return low == 0x0 || low == 0x8 || low == 0x9 || low == 0xF ? true : fail(problem, "bad marker");
+      case 0x1:
+      case 0x2:
+        if (low > 4) return fail(problem, "bad number width");
+        size = uint64_t(1) << low;
+        break;
+      case 0x3:
+        if (low != 3) return fail(problem, "bad date");
+        size = 8;
+        break;
+      case 0x8:
+        size = uint64_t(low) + 1;
+        break;
+      case 0x4:
+      case 0x5:
+      case 0x6:
+      case 0xA:
+      case 0xC:
+      case 0xD: {
+        uint64_t items = low;
+        if (low == 0xF && !readLength(position, items)) return fail(problem, "bad length");
+        uint64_t unit = kind == 0x6 ? 2 : kind == 0xD ? 2 * refWidth_ : kind >= 0xA ? refWidth_ : 1;
+        if (items > (tableStart_ - position) / unit) return fail(problem, "object runs past its data");
+        if (kind >= 0xA) {
+          node.firstRef = position;
+          node.refCount = kind == 0xD ? 2 * items : items;
+        }
+        size = items * unit;
+        break;
+      }
+      default:
+        return fail(problem, "bad marker");
+    }
+    if (size > tableStart_ - position) return fail(problem, "object runs past its data");
+    return true;
+  }
+
+  // A length above 14 follows the marker as an integer object.
+  bool readLength(uint64_t& position, uint64_t& items) {
+    if (position >= tableStart_) return false;
+    uint8_t marker = bytes_[position];
+    if ((marker >> 4) != 0x1 || (marker & 0x0F) > 3) return false;
+    size_t width = size_t(1) << (marker & 0x0F);
+    if (width > tableStart_ - position - 1) return false;
+    items = readBigEndian(bytes_ + position + 1, width);
+    position += 1 + width;
+    return true;
+  }
+
+  static bool fail(std::string& problem, const char* text) {
+    problem = text;
+    return false;
+  }
+
+  // Depth-first over the object graph, without recursion; every object is inspected once.
+  std::string walk(uint64_t top) {
+    const uint64_t maxNodes = 2 * uint64_t(length_) + 64;
+    enum : uint8_t { kUnseen, kOpen, kDone };
+    std::vector<uint8_t> state(count_, kUnseen);
+    std::vector<uint32_t> depth(count_, 0);
+    std::vector<uint64_t> nodes(count_, 0);
+    struct Frame {
+      uint64_t object;
+      Node node;
+      uint64_t next;
+    };
+    std::vector<Frame> stack;
+    std::string problem;
+    auto open = [&](uint64_t object) {
+      Frame frame{object, {}, 0};
+      if (!inspect(object, frame.node, problem)) return false;
+      state[object] = kOpen;
+      nodes[object] = 1;
+      stack.push_back(frame);
+      return true;
+    };
+    if (!open(top)) return problem;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next == frame.node.refCount) {
+        state[frame.object] = kDone;
+        uint64_t finished = frame.object;
+        stack.pop_back();
+        if (!stack.empty()) {
+          uint64_t parent = stack.back().object;
+          depth[parent] = std::max(depth[parent], depth[finished] + 1);
+          nodes[parent] = std::min(maxNodes + 1, nodes[parent] + nodes[finished]);
+          if (nodes[parent] > maxNodes) return "shared objects expand too far";
+        }
+        continue;
+      }
+      uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
+      ++frame.next;
+      if (child >= count_) return "reference out of range";
+      if (state[child] == kOpen) return "object contains itself";
+      if (state[child] == kUnseen) {
+        // Pushing may move the stack, so `frame` is not touched after this.
+        if (stack.size() >= PropertyListGuard::kMaxDepth) return "nested too deeply";
+        if (!open(child)) return problem;
+        continue;
+      }
+      depth[frame.object] = std::max(depth[frame.object], depth[child] + 1);
+      nodes[frame.object] = std::min(maxNodes + 1, nodes[frame.object] + nodes[child]);
+      if (depth[frame.object] > PropertyListGuard::kMaxDepth) return "nested too deeply";
+      if (nodes[frame.object] > maxNodes) return "shared objects expand too far";
+    }
+    return {};
+  }
+
+  const uint8_t* bytes_;
+  size_t length_;
+  size_t offsetWidth_ = 0;
+  size_t refWidth_ = 0;
+  uint64_t count_ = 0;
+  uint64_t tableStart_ = 0;
+};
+
+}  // namespace
+
+bool PropertyListGuard::isBinary(const uint8_t* bytes, size_t length) {
+  return length >= kHeaderLength && std::memcmp(bytes, "bplist00", kHeaderLength) == 0;
+}
+
+std::string PropertyListGuard::checkBinary(const uint8_t* bytes, size_t length) {
+  if (!isBinary(bytes, length)) return "not a binary property list";
+  return BinaryScan(bytes, length).run();
+}
+
+// ---- XML ------------------------------------------------------------------------------------
+
+std::string PropertyListGuard::checkXML(const uint8_t* bytes, size_t length) {
+  std::string_view text(reinterpret_cast<const char*>(bytes), length);
+  auto skipPast = [&](size_t from, std::string_view end) {
+    size_t found = text.find(end, from);
+    return found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  auto isContainer = [&](size_t nameStart) {
+    for (std::string_view name : {"array", "dict"}) {
+      if (text.compare(nameStart, name.size(), name) != 0) continue;
+      size_t after = nameStart + name.size();
+      if (after >= text.size() || text[after] == '>' || text[after] == '/' || std::isspace(uint8_t(text[after]))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  size_t depth = 0;
+  size_t position = text.find('<');
+  while (position != std::string_view::npos && position < text.size()) {
+    std::string_view rest = text.substr(position);
+    size_t next;
+    if (rest.starts_with("<!--")) {
+      next = skipPast(position + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      next = skipPast(position + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      next = skipPast(position + 2, "?>");
+    } else if (rest.starts_with("</")) {
+      if (isContainer(position + 2) && depth > 0) --depth;
+      next = skipPast(position, ">");
+    } else {
+      next = skipPast(position, ">");
+      bool selfClosing = next >= 2 && next <= text.size() && text[next - 2] == '/';
+      if (rest.size() > 1 && rest[1] != '!' && isContainer(position + 1) && !selfClosing) {
+        if (++depth > kMaxDepth) return "nested too deeply";
+      }
+    }
+    position = text.find('<', next);
+  }
+  return {};
+}

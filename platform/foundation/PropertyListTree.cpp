@@ -1,0 +1,47 @@
+#include "platform/foundation/PropertyListTree.h"
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/PropertyListGuard.h"
+
+PropertyListTree PropertyListTree::parse(const uint8_t* bytes, size_t length, PropertyListEncoding* encoding,
+                                         Ref<NSError>* error) {
+  auto corrupt = [&](const std::string& problem) {
+    reportError(error, errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
+                                            "The data couldn\u2019t be read because it isn\u2019t in the correct format: " +
+                                                problem));
+    return PropertyListTree();
+  };
+  if (length == 0) return corrupt("no data");
+  if (length > std::numeric_limits<uint32_t>::max()) return corrupt("too long");
+  bool binary = PropertyListGuard::isBinary(bytes, length);
+  std::string problem = binary ? PropertyListGuard::checkBinary(bytes, length) : PropertyListGuard::checkXML(bytes, length);
+  if (!problem.empty()) return corrupt(problem);
+  plist_t root = nullptr;
+  const char* text = reinterpret_cast<const char*>(bytes);
+  if (binary) {
+    plist_from_bin(text, uint32_t(length), &root);
+  } else {
+    plist_from_xml(text, uint32_t(length), &root);
+  }
+  if (!root) return corrupt(binary ? "bad binary property list" : "bad XML property list");
+  if (encoding) *encoding = binary ? PropertyListEncoding::Binary : PropertyListEncoding::XML;
+  return PropertyListTree(root);
+}
+
+std::vector<uint8_t> PropertyListTree::serialize(PropertyListEncoding encoding) const {
+  char* out = nullptr;
+  uint32_t length = 0;
+  if (encoding == PropertyListEncoding::Binary) {
+    plist_to_bin(root(), &out, &length);
+  } else {
+    plist_to_xml(root(), &out, &length);
+  }
+  std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out) + length);
+  std::free(out);
+  return bytes;
+}
