@@ -3,12 +3,16 @@
 #include <cstdio>
 
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "songs/LuaCore/LuaChunk.h"
 #include "songs/LuaCore/LuaTypeConversion.h"
@@ -42,6 +46,28 @@ Ref<LCLua> LCLua::readyLua(LuaTrust trust) {
   return lua;
 }
 
+Ref<NSString> LCLua::runScriptInBundleWithInputNamedRecievingOuputNamed(std::string_view script,
+                                                                         const Ref<NSString>& input,
+                                                                         std::string_view inputName,
+                                                                         std::string_view outputName) {
+  Ref<NSString> path;
+  if (Ref<NSString> folder = NSUserDefaults::standardUserDefaults()->stringForKey("devScriptFolder")) {
+    Ref<NSString> candidate = folder->stringByAppendingPathComponent(std::string(script) + ".lua");
+    if (NSFileManager::defaultManager()->fileExistsAtPath(candidate->utf8())) path = candidate;
+  }
+  if (!path) path = NSBundle::mainBundle()->pathForResourceOfType(script, "lua");
+  if (!path) {
+    NSLog("Could not find script '%@'", script);
+    return nullptr;
+  }
+  Ref<LCLua> lua = readyLua(LuaTrust::Bundle);
+  lua->pushPlistObjectWithName(input, inputName);
+  lua->runFileAtPath(path->utf8());
+  Ref<NSString> output = lua->stringNamed(outputName);
+  lua->tearDown();
+  return output;
+}
+
 void LCLua::setup() {
   L_ = lua_objc_init(trust_);
   if (L_) runBuffer(kEnumeratorIterator);
@@ -53,13 +79,13 @@ void LCLua::tearDown() {
 }
 
 LCLua::RunningScope::RunningScope() {
-  auto& dictionary = NSThread::currentThread()->threadDictionary();
-  outer_ = dictionary.contains(LCRunningInLuaKey);
-  if (!outer_) dictionary[LCRunningInLuaKey] = NSNumber::numberWithBool(true);
+  const Ref<NSMutableDictionary>& dictionary = NSThread::currentThread()->threadDictionary();
+  outer_ = dictionary->objectForKey(std::string_view(LCRunningInLuaKey)) != nullptr;
+  if (!outer_) dictionary->setObjectForKey(NSNumber::numberWithBool(true), LCRunningInLuaKey);
 }
 
 LCLua::RunningScope::~RunningScope() {
-  if (!outer_) NSThread::currentThread()->threadDictionary().erase(LCRunningInLuaKey);
+  if (!outer_) NSThread::currentThread()->threadDictionary()->removeObjectForKey(std::string_view(LCRunningInLuaKey));
 }
 
 // ---- running ----------------------------------------------------------------------------------
