@@ -108,7 +108,10 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
       return;
     case '@': {
       if (lua_isnil(L, index)) return;
-      NSObject* object = lua_objc_getid(L, index);
+      // A string or number goes through the identity rule: the object it carries may have been
+      // changed since (a mutable string) and no longer be what the script holds.
+      int type = lua_type(L, index);
+      NSObject* object = type == LUA_TTABLE || type == LUA_TUSERDATA ? lua_objc_getid(L, index) : nullptr;
       if (!object) {
         id converted = lua_objc_topropertylist(L, index);
         object = converted.get();

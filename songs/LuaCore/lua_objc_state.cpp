@@ -141,6 +141,9 @@ int lua_objc_resume(lua_State* L) {
     lua_settop(L, 0);  // what the yield handed over
   } else if (status != 0 || !lua_isfunction(L, -1)) {
     return status;  // finished with an error, or nothing to start
+  } else if (lua_Debug running; lua_getstack(L, 0, &running)) {
+    lua_pop(L, 1);  // called from the script itself: resuming would overwrite its frame
+    return status;
   }
   int base = status == LUA_YIELD ? 0 : lua_gettop(L) - 1;
   status = lua_resume(L, 0);
