@@ -34,6 +34,19 @@ void storePair(lua_State* L) {
   }
 }
 
+// Arguments: the name. Answers the global.
+int readGlobal(lua_State* L) {
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  return 1;
+}
+
+// Arguments: the value, the name.
+int writeGlobal(lua_State* L) {
+  lua_insert(L, 1);
+  lua_settable(L, LUA_GLOBALSINDEX);
+  return 0;
+}
+
 }  // namespace
 
 // ---- lifetime ---------------------------------------------------------------------------------
@@ -240,9 +253,23 @@ void LCLua::pushValue(const id& value) {
   if (!lua_objc_pushpropertylist(L_, value.get())) lua_objc_pushid(L_, value.get());
 }
 
-void LCLua::setGlobal(std::string_view name) { lua_setfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+// Globals are read and written in protected calls: a script may have given the globals (or its
+// environment) metamethods that raise, and a raise outside a protected call would end the program.
+void LCLua::setGlobal(std::string_view name) {
+  lua_pushcfunction(L_, writeGlobal);
+  lua_insert(L_, -2);
+  lua_pushlstring(L_, name.data(), name.size());
+  if (lua_pcall(L_, 2, 0, 0) != 0) lua_pop(L_, 1);
+}
 
-void LCLua::getGlobal(std::string_view name) { lua_getfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+void LCLua::getGlobal(std::string_view name) {
+  lua_pushcfunction(L_, readGlobal);
+  lua_pushlstring(L_, name.data(), name.size());
+  if (lua_pcall(L_, 1, 1, 0) != 0) {
+    lua_pop(L_, 1);
+    lua_pushnil(L_);
+  }
+}
 
 // ---- calling global functions -----------------------------------------------------------------
 

@@ -41,7 +41,12 @@ int loadTextString(lua_State* L) {
 
 // Content from outside the bundle: no files, processes, modules or debug access.
 void restrictLibraries(lua_State* L) {
-  for (const char* name : {"dofile", "loadfile", "load", "require", "module"}) clearField(L, LUA_GLOBALSINDEX, name);
+  // newproxy makes userdata whose "__gc" a script writes: an error there would be raised by
+  // whatever allocation ran the collector, outside any protected call. setfenv could swap the
+  // globals the program reads.
+  for (const char* name : {"dofile", "loadfile", "load", "require", "module", "newproxy", "setfenv"}) {
+    clearField(L, LUA_GLOBALSINDEX, name);
+  }
   lua_pushcfunction(L, loadTextString);
   lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
   lua_getglobal(L, "os");
