@@ -48,6 +48,21 @@ bool isValueClass(const Class* cls) {
   return false;
 }
 
+// Methods that send messages or read and write values by name (key paths, selectors, sort
+// descriptors) would carry a restricted script past the scriptable classes.
+bool reachesOtherObjects(const Method& method) {
+  static const Selector kByName[] = {Selector("valueForKey:"), Selector("setValue:forKey:"),
+                                     Selector("valueForKeyPath:"), Selector("setValue:forKeyPath:"),
+                                     Selector("sortedArrayUsingDescriptors:")};
+  for (Selector selector : kByName) {
+    if (method.selector == selector) return true;
+  }
+  for (const std::string& type : method.argumentTypes) {
+    if (type == ":") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
@@ -117,5 +132,7 @@ LuaMember LuaBridgeState::resolve(lua_State* L, const Class* cls, int nameIndex)
   bool reachable = reached && reachesClass(reached);
   size_t length = 0;
   const char* text = lua_tolstring(L, nameIndex, &length);
-  return LuaMember::resolve(cls, std::string_view(text, length), reachable);
+  LuaMember member = LuaMember::resolve(cls, std::string_view(text, length), reachable);
+  if (trust_ == LuaTrust::Downloaded && member.method && reachesOtherObjects(*member.method)) member.reachable = false;
+  return member;
 }

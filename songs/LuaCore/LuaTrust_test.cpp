@@ -79,7 +79,17 @@ TEST(LuaTrustTest, DownloadedScriptsReachOnlyScriptableClasses) {
   EXPECT_EQ(restricted.run("vault:open()"), "");
   EXPECT_EQ(LuaTestVault::opened, 0);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
-                             "Warning: Receiver class is not scriptable, for receiver LuaTestVault, selector open"});
+                             "Warning: Receiver is out of this script's reach, for receiver LuaTestVault, selector open"});
+
+  // Nor through the methods that reach objects by name.
+  auto view = makeRef<LuaTestView>();
+  view->setSuperview(makeRef<LuaTestView>());
+  restricted.setGlobalObject("view", view.get());
+  log.clear();
+  EXPECT_EQ(restricted.run("view:setValue_forKeyPath_(0.5, 'superview.alpha'); view:performSelector_('step')"), "");
+  EXPECT_EQ(view->superview()->alpha(), 1);
+  EXPECT_EQ(view->steps, 0);
+  EXPECT_EQ(log.lines().size(), 2u);
 
   LuaTestState bundle(LuaTrust::Bundle);
   EXPECT_EQ(bundle.run("LuaTestVault:open()"), "");

@@ -110,7 +110,7 @@ int methodCall(lua_State* L) {
   if (!receiver) return 0;
   const LuaMember& member = LuaBridgeState::of(L).member(L, receiver, lua_upvalueindex(1));
   if (!member.reachable) {
-    NSLog("Warning: Receiver class is not scriptable, for receiver %@, selector %@", receiver->className(),
+    NSLog("Warning: Receiver is out of this script's reach, for receiver %@, selector %@", receiver->className(),
           nameAt(L, lua_upvalueindex(1)));
     return 0;
   }
