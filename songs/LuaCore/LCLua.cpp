@@ -93,12 +93,12 @@ void LCLua::tearDown() {
 
 LCLua::RunningScope::RunningScope() {
   const Ref<NSMutableDictionary>& dictionary = NSThread::currentThread()->threadDictionary();
-  outer_ = dictionary->objectForKey(std::string_view(LCRunningInLuaKey)) != nullptr;
+  outer_ = bool(dictionary->objectForKey(LCRunningInLuaKey));
   if (!outer_) dictionary->setObjectForKey(NSNumber::numberWithBool(true), LCRunningInLuaKey);
 }
 
 LCLua::RunningScope::~RunningScope() {
-  if (!outer_) NSThread::currentThread()->threadDictionary()->removeObjectForKey(std::string_view(LCRunningInLuaKey));
+  if (!outer_) NSThread::currentThread()->threadDictionary()->removeObjectForKey(LCRunningInLuaKey);
 }
 
 // ---- running ----------------------------------------------------------------------------------

@@ -163,17 +163,14 @@ TEST_F(LCLuaTest, FailedCallsAreLoggedAndLeaveTheStackUnchanged) {
 TEST_F(LCLuaTest, ScriptCodeRunsWithTheThreadMarked) {
   auto view = makeRef<LuaTestView>();
   std::vector<bool> marked;
-  auto isMarked = [] {
-    return NSThread::currentThread()->threadDictionary()->objectForKey(std::string_view(LCRunningInLuaKey)) != nullptr;
-  };
-  view->onStep = [&] { marked.push_back(isMarked()); };
+  view->onStep = [&] { marked.push_back(bool(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey))); };
   lua->pushGlobalObjectWithName(view, "view");
   lua->runBuffer("view:step()");
   lua->runBuffer("function onEvent() view:step() end");
   lua->callFunctionWithArg("onEvent", nullptr);
   lua->callEmptyFunctionNamed("onEvent");
   EXPECT_EQ(marked, (std::vector<bool>{true, true, false}));
-  EXPECT_FALSE(isMarked());
+  EXPECT_FALSE(bool(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey)));
 }
 
 TEST_F(LCLuaTest, EnumeratorsIterateInGenericForLoops) {
