@@ -15,6 +15,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "songs/LuaCore/LuaChunk.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/LuaTypeConversion.h"
 #include "songs/LuaCore/lua_objc.h"
 
@@ -22,17 +23,6 @@ namespace {
 
 constexpr char kEnumeratorIterator[] =
     "function objc.enumToIterator(anEnum) return function() return anEnum:nextObject() end end";
-
-// Stores the key and value on top of the stack into the table below them, unless the table
-// cannot hold the key.
-void storePair(lua_State* L) {
-  bool storable = !lua_isnil(L, -2) && !(lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2));
-  if (storable) {
-    lua_rawset(L, -3);
-  } else {
-    lua_pop(L, 2);
-  }
-}
 
 // Arguments: the name. Answers the global.
 int readGlobal(lua_State* L) {
@@ -245,7 +235,7 @@ void LCLua::pushShallowDictionary(const Ref<NSDictionary>& dictionary) {
   for (const auto& [key, value] : *dictionary) {
     pushValue(key);
     pushValue(value);
-    storePair(L_);
+    luaStorePair(L_);
   }
 }
 

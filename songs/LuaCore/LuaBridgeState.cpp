@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/lua_objc.h"
 
 namespace {
@@ -109,7 +110,7 @@ bool LuaBridgeState::reachesClass(const Class* cls) const {
 }
 
 const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
-  if (nameIndex < 0 && nameIndex > LUA_REGISTRYINDEX) nameIndex = lua_gettop(L) + nameIndex + 1;
+  nameIndex = luaAbsoluteIndex(L, nameIndex);
   const Class* cls = object->objectClass();
   Key key(cls, lua_tostring(L, nameIndex));
   if (key == lastKey_) return *lastMember_;
