@@ -1,7 +1,7 @@
 #include "songs/Midi/KBMidiFile.h"
 
-// Sections: tempo changes, tracks and bytes, reading a MIDI file (marker texts, reader callbacks,
-// the factory).
+// Sections: tempo changes, tracks and bytes, archive form, reading a MIDI file (marker texts,
+// reader callbacks, the factory).
 
 #include <unistd.h>
 
@@ -12,10 +12,13 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSCoder.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/Midi/chartArchiving.h"
 #include "songs/Midi/rdmid.h"
 
 // ---- tempo changes ----------------------------------------------------------------------------
@@ -64,6 +67,40 @@ bool KBMidiFile::writeToFileAtomically(const std::string& path, bool atomically)
     return false;
   }
   return written;
+}
+
+// ---- archive form -----------------------------------------------------------------------------
+
+void KBMidiFile::encodeWithCoder(NSCoder* coder) const {
+  coder->encodeObjectForKey(archivedString(title_), "title");
+  coder->encodeObjectForKey(archivedString(copyrightInfo_), "copyrightInfo");
+  coder->encodeIntegerForKey(trackID_, "trackID");
+  coder->encodeObjectForKey(archivedArray(tracks_), "tracks");
+  coder->encodeDoubleForKey(timeDivision_, "timeDivision");
+  coder->encodeDoubleForKey(tempo_, "exactTempo");
+  // Readers that predate "exactTempo" take the whole beats.
+  coder->encodeIntegerForKey(static_cast<NSInteger>(tempo_), "tempo");
+  coder->encodeObjectForKey(makeRef<NSData>(rawData_), "rawData");
+  coder->encodeObjectForKey(archivedArray(tempoChanges_), "tempoChanges");
+}
+
+bool KBMidiFile::initWithCoder(NSCoder* coder) {
+  title_ = decodeStringForKey(coder, "title");
+  copyrightInfo_ = decodeStringForKey(coder, "copyrightInfo");
+  trackID_ = coder->decodeIntegerForKey("trackID");
+  if (!decodeListForKey(coder, "tracks", tracks_)) return false;
+  timeDivision_ = coder->decodeDoubleForKey("timeDivision");
+  if (coder->containsValueForKey("exactTempo")) {
+    tempo_ = coder->decodeDoubleForKey("exactTempo");
+  } else if (coder->containsValueForKey("tempo")) {
+    tempo_ = double(coder->decodeIntegerForKey("tempo"));
+  }
+  Ref<NSData> rawData = coder->decodeObjectOfClassForKey<NSData>("rawData");
+  rawData_ = rawData ? rawData->byteVector() : std::vector<uint8_t>();
+  std::vector<Ref<KBMidiTempoMap>> tempoChanges;
+  if (!decodeListForKey(coder, "tempoChanges", tempoChanges)) return false;
+  setTempoChanges(std::move(tempoChanges));
+  return true;
 }
 
 // ---- reading a MIDI file ----------------------------------------------------------------------

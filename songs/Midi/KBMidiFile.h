@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/foundation/FoundationTypes.h"
+#include "platform/foundation/NSCoding.h"
 #include "platform/runtime/NSObject.h"
 #include "songs/Midi/KBMidiTempoMap.h"
 #include "songs/Midi/KBMidiTrack.h"
 
-class KBMidiFile : public NSObject {
+class KBMidiFile : public NSObject, public NSCoding {
   BOPBOP_CLASS(KBMidiFile, NSObject)
 
   KBMidiFile() = default;
@@ -48,6 +49,9 @@ class KBMidiFile : public NSObject {
   void setRawData(std::vector<uint8_t> rawData) { rawData_ = std::move(rawData); }
   const std::vector<uint8_t>& midiData() const { return rawData_; }
   bool writeToFileAtomically(const std::string& path, bool atomically) const;
+
+  void encodeWithCoder(NSCoder* coder) const override;
+  bool initWithCoder(NSCoder* coder) override;
 
  private:
   void indexTempoChange(const KBMidiTempoMap& change);
