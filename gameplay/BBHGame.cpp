@@ -470,9 +470,10 @@ void BBHGame::playerDidHitTapWithMargin(BBHGamePlayer*, const id& tap, float) {
   lastHitTime_ = NSDate::date();
   const auto* attributed = dynamic_cast<BBHAttributedObject*>(tap.get());
   const auto noteNumber = attributed ? castRef<NSNumber>(attributed->attributeForKey("note")) : nullptr;
-  const int32_t pitchClass = ((noteNumber ? noteNumber->intValue() : 0) % 12 + 12) % 12;
+  // A note without a number flares the light in the colour it has.
+  const int32_t pitchClass = noteNumber ? (noteNumber->intValue() % 12 + 12) % 12 : -1;
   const id colors = feedbackSettings_ ? feedbackSettings_->objectForKey("lightColors") : nullptr;
-  const id color = listItem(colors, NSUInteger(pitchClass / 2));
+  const id color = pitchClass >= 0 ? listItem(colors, NSUInteger(pitchClass / 2)) : nullptr;
   if (listCount(color) == 3) {
     lightColor_ = opaqueColorFromList(color);
   } else if (isTwoPeople()) {
