@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/NSCoding.h"
 #include "platform/runtime/NSObject.h"
 
-class KBMidiEvent : public NSObject {
+class KBMidiEvent : public NSObject, public NSCoding {
   BOPBOP_CLASS(KBMidiEvent, NSObject)
 
   // The values of `type`.
@@ -29,6 +30,9 @@ class KBMidiEvent : public NSObject {
   // Markers only: the whole marker text, prefix included.
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
+
+  void encodeWithCoder(NSCoder* coder) const override;
+  bool initWithCoder(NSCoder* coder) override;
 
  private:
   int32_t type_ = kNoteOn;

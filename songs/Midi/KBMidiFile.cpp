@@ -1,7 +1,7 @@
 #include "songs/Midi/KBMidiFile.h"
 
-// Sections: tempo changes, tracks and bytes, reading a MIDI file (marker texts, reader callbacks,
-// the factory).
+// Sections: tempo changes, tracks and bytes, keyed archiving, reading a MIDI file (marker texts,
+// reader callbacks, the factory).
 
 #include <unistd.h>
 
@@ -12,10 +12,14 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSCoder.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/Midi/ChartCoding.h"
 #include "songs/Midi/rdmid.h"
 
 // ---- tempo changes ----------------------------------------------------------------------------
@@ -33,13 +37,29 @@ void KBMidiFile::setTempoStartTime(double tempo, double ticks) {
 
 void KBMidiFile::indexTempoChange(const KBMidiTempoMap& change) {
   while (!tempoSteps_.empty() && !(tempoSteps_.back().startTime < change.startTime())) tempoSteps_.pop_back();
-  tempoSteps_.push_back({change.startTime(), change.tempo()});
+  // Before the first change the chart plays at 120 beats per minute from tick 0.
+  double previousStart = tempoSteps_.empty() ? 0.0 : tempoSteps_.back().startTime;
+  double previousTempo = tempoSteps_.empty() ? 120.0 : tempoSteps_.back().tempo;
+  double previousTickSeconds = tempoSteps_.empty() ? 0.0 : tempoSteps_.back().tickSecondsAtStart;
+  double tickSeconds = previousTickSeconds + (change.startTime() - previousStart) / previousTempo * 60.0;
+  tempoSteps_.push_back({change.startTime(), change.tempo(), tickSeconds});
+}
+
+const KBMidiFile::TempoStep* KBMidiFile::stepForTime(double ticks) const {
+  auto after = std::upper_bound(tempoSteps_.begin(), tempoSteps_.end(), ticks,
+                                [](double tick, const TempoStep& step) { return tick < step.startTime; });
+  return after == tempoSteps_.begin() ? nullptr : &*std::prev(after);
 }
 
 double KBMidiFile::tempoForTime(double ticks) const {
-  auto after = std::upper_bound(tempoSteps_.begin(), tempoSteps_.end(), ticks,
-                                [](double tick, const TempoStep& step) { return tick < step.startTime; });
-  return after == tempoSteps_.begin() ? 120.0 : std::prev(after)->tempo;
+  const TempoStep* step = stepForTime(ticks);
+  return step ? step->tempo : 120.0;
+}
+
+double KBMidiFile::secondsForTime(double ticks) const {
+  const TempoStep* step = stepForTime(ticks);
+  if (!step) return ticks / timeDivision_ / 120.0 * 60.0;
+  return (step->tickSecondsAtStart + (ticks - step->startTime) / step->tempo * 60.0) / timeDivision_;
 }
 
 // ---- tracks and bytes -------------------------------------------------------------------------
@@ -64,6 +84,46 @@ bool KBMidiFile::writeToFileAtomically(const std::string& path, bool atomically)
     return false;
   }
   return written;
+}
+
+// ---- keyed archiving -------------------------------------------------------------------------
+
+namespace {
+
+// An empty text is left out, so it reads back as nil.
+void encodeText(NSCoder* coder, const std::string& text, std::string_view key) {
+  if (!text.empty()) coder->encodeObjectForKey(makeRef<NSString>(text), key);
+}
+
+}  // namespace
+
+void KBMidiFile::encodeWithCoder(NSCoder* coder) const {
+  encodeText(coder, title_, "title");
+  encodeText(coder, copyrightInfo_, "copyrightInfo");
+  coder->encodeIntegerForKey(trackID_, "trackID");
+  chart_coding::encodeArray(coder, tracks_, "tracks");
+  coder->encodeDoubleForKey(timeDivision_, "timeDivision");
+  coder->encodeDoubleForKey(tempo_, "exactTempo");
+  coder->encodeObjectForKey(makeRef<NSData>(rawData_), "rawData");
+  chart_coding::encodeArray(coder, tempoChanges_, "tempoChanges");
+}
+
+bool KBMidiFile::initWithCoder(NSCoder* coder) {
+  title_ = std::string(textOf(coder->decodeObjectOfClassForKey<NSString>("title")));
+  copyrightInfo_ = std::string(textOf(coder->decodeObjectOfClassForKey<NSString>("copyrightInfo")));
+  trackID_ = coder->decodeIntegerForKey("trackID");
+  timeDivision_ = coder->decodeDoubleForKey("timeDivision");
+  // Older archives hold the tempo only as a whole number.
+  tempo_ = coder->containsValueForKey("exactTempo") ? coder->decodeDoubleForKey("exactTempo")
+                                                    : double(coder->decodeIntegerForKey("tempo"));
+  Ref<NSData> raw = coder->decodeObjectOfClassForKey<NSData>("rawData");
+  rawData_ = raw ? raw->byteVector() : std::vector<uint8_t>();
+  std::vector<Ref<KBMidiTempoMap>> changes;
+  if (!chart_coding::decodeArray(coder, "tracks", tracks_) ||
+      !chart_coding::decodeArray(coder, "tempoChanges", changes))
+    return false;
+  setTempoChanges(std::move(changes));
+  return !coder->error();
 }
 
 // ---- reading a MIDI file ----------------------------------------------------------------------
@@ -103,20 +163,26 @@ void applyMarker(KBMidiFile& file, const std::string& text) {
 
 KBMidiFile& chart(void* user) { return *static_cast<KBMidiFile*>(user); }
 
-// Every event is timed with the tempo in effect at its own tick, over the whole span from tick 0.
+// An event is timed through every tempo segment before it, with the tempo changes read so far:
+// those of earlier tracks and of its own track up to its tick.
 Ref<KBMidiEvent> eventAt(KBMidiFile& file, RdmidTicks ticks, int32_t type) {
   Ref<KBMidiEvent> event = makeRef<KBMidiEvent>();
   double tick = double(ticks);
   event->setType(type);
-  event->setTime(tick / file.timeDivision() / file.tempoForTime(tick) * 60.0);
+  event->setTime(file.secondsForTime(tick));
   event->setTimeInQuarterNotes(tick / file.timeDivision());
   file.tracks().back()->addEvent(event);
   return event;
 }
 
 int onHeader(void* user, int /*format*/, int /*trackCount*/, int division) {
-  // A zero division would make every time a division by zero.
-  if (division == 0) return 1;
+  // Times need ticks per quarter note: a zero division would divide by zero, and a division with
+  // its high bit set counts SMPTE frames, which a chart does not use.
+  if (division == 0 || (division & 0x8000) != 0) {
+    NSLog("%s time division 0x%04X is not ticks per quarter note", "-[KBMidiFile initWithContentsOfFile:]",
+          unsigned(division));
+    return 1;
+  }
   chart(user).setTimeDivision(double(division));
   return 0;
 }

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/foundation/FoundationTypes.h"
+#include "platform/foundation/NSCoding.h"
 #include "platform/runtime/NSObject.h"
 #include "songs/Midi/KBMidiTempoMap.h"
 #include "songs/Midi/KBMidiTrack.h"
 
-class KBMidiFile : public NSObject {
+class KBMidiFile : public NSObject, public NSCoding {
   BOPBOP_CLASS(KBMidiFile, NSObject)
 
   KBMidiFile() = default;
@@ -43,11 +44,16 @@ class KBMidiFile : public NSObject {
   void setTempoStartTime(double tempo, double ticks);
   // The tempo of the last tempo change that starts at or before the tick; 120 when none does.
   double tempoForTime(double ticks) const;
+  // Seconds from the start to the tick: each tempo segment before it counts at its own tempo.
+  double secondsForTime(double ticks) const;
 
   const std::vector<uint8_t>& rawData() const { return rawData_; }
   void setRawData(std::vector<uint8_t> rawData) { rawData_ = std::move(rawData); }
   const std::vector<uint8_t>& midiData() const { return rawData_; }
   bool writeToFileAtomically(const std::string& path, bool atomically) const;
+
+  void encodeWithCoder(NSCoder* coder) const override;
+  bool initWithCoder(NSCoder* coder) override;
 
  private:
   void indexTempoChange(const KBMidiTempoMap& change);
@@ -61,11 +67,15 @@ class KBMidiFile : public NSObject {
   std::vector<Ref<KBMidiTempoMap>> tempoChanges_;
   // The tempo changes that some tick can still select. A change is hidden for good by a later one
   // that starts no later, so start times rise along this list and tempoForTime is a binary
-  // search instead of a walk back over every change.
+  // search instead of a walk back over every change. Each step also holds the time at its start
+  // in tick-seconds per quarter note (seconds times the division), so that a time is one step's
+  // sum whatever the division.
   struct TempoStep {
     double startTime;
     double tempo;
+    double tickSecondsAtStart;
   };
+  const TempoStep* stepForTime(double ticks) const;
   std::vector<TempoStep> tempoSteps_;
   std::vector<uint8_t> rawData_;
 };

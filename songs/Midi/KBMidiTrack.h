@@ -3,10 +3,11 @@
 
 #include <vector>
 
+#include "platform/foundation/NSCoding.h"
 #include "platform/runtime/NSObject.h"
 #include "songs/Midi/KBMidiEvent.h"
 
-class KBMidiTrack : public NSObject {
+class KBMidiTrack : public NSObject, public NSCoding {
   BOPBOP_CLASS(KBMidiTrack, NSObject)
 
   KBMidiTrack() = default;
@@ -16,6 +17,9 @@ class KBMidiTrack : public NSObject {
   const std::vector<Ref<KBMidiEvent>>& events() const { return events_; }
   void setEvents(std::vector<Ref<KBMidiEvent>> events) { events_ = std::move(events); }
   void addEvent(Ref<KBMidiEvent> event) { events_.push_back(std::move(event)); }
+
+  void encodeWithCoder(NSCoder* coder) const override;
+  bool initWithCoder(NSCoder* coder) override;
 
  private:
   std::vector<Ref<KBMidiEvent>> events_;
