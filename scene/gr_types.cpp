@@ -2,6 +2,57 @@
 
 #include <cmath>
 
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
+
+namespace {
+
+// The numbers of a settings list in either of its shapes, read in place. Readers take at most
+// four entries, so a table's count is capped there whatever its "n" claims.
+class SettingsNumbers {
+ public:
+  explicit SettingsNumbers(const id& value) {
+    if (auto array = castRef<NSArray>(value)) {
+      array_ = array;
+      count_ = array->count();
+    } else if (auto table = castRef<NSDictionary>(value)) {
+      const auto last = castRef<NSNumber>(table->objectForKey("n"));
+      const double lastIndex = last ? last->doubleValue() : -1;
+      if (lastIndex >= 0) {
+        table_ = table;
+        count_ = lastIndex >= 3 ? 4 : static_cast<size_t>(lastIndex) + 1;
+      }
+    }
+  }
+
+  size_t count() const { return count_; }
+
+  float at(size_t index) const {
+    if (index >= count_) return 0;
+    const id entry = array_ ? array_->objectAtIndex(index)
+                            : table_->objectForKey(id(NSNumber::numberWithUnsignedLong(index)));
+    const auto number = castRef<NSNumber>(entry);
+    return number ? number->floatValue() : 0;
+  }
+
+ private:
+  Ref<NSArray> array_;
+  Ref<NSDictionary> table_;
+  size_t count_ = 0;
+};
+
+// One colour channel: value × 255 truncated. Outside 0..1 it is held to the nearest end (and NaN
+// reads as 0), since converting a negative or oversized float to a byte is undefined.
+uint8_t colorChannel(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 255.0f) return 255;
+  return static_cast<uint8_t>(scaled);
+}
+
+}  // namespace
+
 vec2_s make_vec2(float x, float y) { return {x, y}; }
 
 vec3_s make_vec3(float x, float y, float z) { return {x, y, z}; }
@@ -27,3 +78,52 @@ float vec2_distance_to_vec3(vec2_s a, vec3_s b) {
 }
 
 float vec3_length(vec3_s v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+float eval_waveform(float t, const waveform_s& w) {
+  const float x = (t + w.phase) * w.frequency;
+  const float f = x - std::floor(x);
+  float v;
+  switch (w.type) {
+    case kWaveformSine:
+      // 2f in single precision, the sine of it times pi in double precision.
+      v = static_cast<float>(std::sin(static_cast<double>(2.0f * f) * 3.141592653589793));
+      break;
+    case kWaveformTriangle:
+      v = f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f;
+      break;
+    case kWaveformSquare:
+      v = f < 0.5f ? 1.0f : -1.0f;
+      break;
+    case kWaveformSawtooth:
+    case 6:
+      v = f;
+      break;
+    case kWaveformInverseSawtooth:
+      v = 1.0f - f;
+      break;
+    default:
+      return 0;
+  }
+  return w.base + w.amplitude * v;
+}
+
+vec3_s vec3_from_array(const id& value) {
+  const SettingsNumbers numbers(value);
+  return {numbers.at(0), numbers.at(1), numbers.at(2)};
+}
+
+vec2_s vec2_from_array(const id& value) {
+  const SettingsNumbers numbers(value);
+  return {numbers.at(0), numbers.at(1)};
+}
+
+texcoord_s texcoord_t_from_array(const id& value) {
+  const SettingsNumbers numbers(value);
+  return {numbers.at(0), numbers.at(1)};
+}
+
+rgba_s color_from_array(const id& value) {
+  const SettingsNumbers numbers(value);
+  return {colorChannel(numbers.at(0)), colorChannel(numbers.at(1)), colorChannel(numbers.at(2)),
+          numbers.count() > 3 ? colorChannel(numbers.at(3)) : uint8_t{255}};
+}

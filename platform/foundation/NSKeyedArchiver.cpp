@@ -5,6 +5,7 @@
 #include "platform/foundation/KeyedArchiveFormat.h"
 #include "platform/foundation/NSCoding.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableData.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/NSMutableString.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSSet.h"
 #include "platform/foundation/PropertyListConversion.h"
 #include "platform/foundation/PropertyListGuard.h"
 #include "platform/runtime/Class.h"
@@ -143,8 +145,12 @@ plist_t NSKeyedArchiver::containerNode(const NSObject* object) {
   } else if (auto* data = dynamic_cast<const NSMutableData*>(object)) {
     plist_dict_set_item(node, kDataKey,
                         plist_new_data(reinterpret_cast<const char*>(data->bytes()), data->length()));
+  } else if (auto* date = dynamic_cast<const NSDate*>(object)) {
+    plist_dict_set_item(node, kTimeKey, plist_new_real(date->timeIntervalSinceReferenceDate()));
   } else if (auto* array = dynamic_cast<const NSArray*>(object)) {
     plist_dict_set_item(node, kObjectsKey, uids(array->objects()));
+  } else if (auto* set = dynamic_cast<const NSSet*>(object)) {
+    plist_dict_set_item(node, kObjectsKey, uids(*set));
   } else if (auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
     std::vector<id> keys, values;
     keys.reserve(dictionary->count());

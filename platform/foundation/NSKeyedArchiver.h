@@ -2,8 +2,8 @@
 // Writes an object graph as a keyed archive: a property list (binary unless told otherwise) with
 // "$archiver" "NSKeyedArchiver", "$version" 100000, "$top" {"root": UID} and "$objects", whose
 // entry 0 is "$null" (UID 0 is nil). Strings, numbers and data are stored directly; mutable
-// strings and data, arrays, dictionaries, null and NSCoding objects as dictionaries naming their
-// class through "$class". An object reached twice is stored once; a graph that reaches an object
+// strings and data, dates, arrays, sets, dictionaries, null and NSCoding objects as dictionaries
+// naming their class through "$class". An object reached twice is stored once; a graph that reaches an object
 // from inside itself, or an object that cannot be archived, makes the archive fail.
 
 #include <cstdint>

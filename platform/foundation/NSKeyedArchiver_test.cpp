@@ -10,11 +10,13 @@
 #include "platform/foundation/FileData.h"
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/NSCoding.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableData.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSMutableSet.h"
 #include "platform/foundation/NSMutableString.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
@@ -191,6 +193,9 @@ TEST(NSKeyedArchiverTest, FoundationValuesKeepTheirClassesAndMutability) {
       {"mutable", NSMutableArray::arrayWithObjects({NSMutableString::stringWithString("text"_ns), mutableData})},
       {"data", NSData::dataWithBytes(bytes, 3)},
       {"null", NSNull::null()},
+      {"when", NSDate::dateWithTimeIntervalSinceReferenceDate(12.5)},
+      {"set", NSSet::setWithObjects({"a", 2})},
+      {"mutable set", NSMutableSet::setWithObjects({"b"})},
       {"inner", NSDictionary::dictionaryWithEntries({{"x", -1}})},
   });
   for (NSPropertyListFormat format : {NSPropertyListBinaryFormat_v1_0, NSPropertyListXMLFormat_v1_0}) {
@@ -209,11 +214,14 @@ TEST(NSKeyedArchiverTest, FoundationValuesKeepTheirClassesAndMutability) {
     EXPECT_TRUE(castRef<NSMutableData>(list->objectAtIndex(1)));
     EXPECT_FALSE(castRef<NSMutableData>(back->objectForKey("data")));
     EXPECT_EQ(back->objectForKey("null").get(), NSNull::null().get());
+    EXPECT_FALSE(castRef<NSMutableSet>(back->objectForKey("set")));
+    EXPECT_TRUE(castRef<NSMutableSet>(back->objectForKey("mutable set")));
   }
 }
 
 TEST(NSKeyedArchiverTest, ReadsArchivesWrittenByOtherImplementations) {
-  // Root: a mutable dictionary {"title": NS.string form, "raw": NS.data form, "list": [7, 2.5, nil-free]}
+  // Root: a mutable dictionary {"title": NS.string form, "raw": NS.data form, "list": [7, 2.5, NS.time form],
+  // "note": a coded object whose class entry has no "$classes"}.
   auto data = handArchive({
       "<dict><key>NS.keys</key><array>" + uid(2) + uid(3) + uid(4) + uid(5) + "</array>"
       "<key>NS.objects</key><array>" + uid(6) + uid(8) + uid(10) + uid(13) + "</array>"
@@ -223,13 +231,16 @@ TEST(NSKeyedArchiverTest, ReadsArchivesWrittenByOtherImplementations) {
       classEntry("NSMutableString"),
       "<dict><key>NS.data</key><data>AQID</data><key>$class</key>" + uid(9) + "</dict>",
       classEntry("NSData"),
-      "<dict><key>NS.objects</key><array>" + uid(11) + uid(12) + "</array><key>$class</key>" + uid(15) + "</dict>",
+      "<dict><key>NS.objects</key><array>" + uid(11) + uid(12) + uid(17) + "</array><key>$class</key>" + uid(15) +
+          "</dict>",
       "<integer>7</integer>", "<real>2.5</real>",
       "<dict><key>lane</key><integer>4</integer><key>$$refuse</key><false/><key>$class</key>" + uid(16) + "</dict>",
       classEntry("NSMutableDictionary"),
       classEntry("NSArray"),
       "<dict><key>$classname</key><string>ArchiveTestNote</string>"
       "<key>$classes</key><array><string>ArchiveTestNote</string><string>NSObject</string></array></dict>",
+      "<dict><key>NS.time</key><real>3600.5</real><key>$class</key>" + uid(18) + "</dict>",
+      classEntry("NSDate"),
   });
   Ref<NSError> error;
   auto root = castRef<NSMutableDictionary>(NSKeyedUnarchiver::unarchiveObjectWithData(data, &error));
@@ -237,7 +248,8 @@ TEST(NSKeyedArchiverTest, ReadsArchivesWrittenByOtherImplementations) {
   EXPECT_TRUE(castRef<NSMutableString>(root->objectForKey("title")));
   EXPECT_EQ(castRef<NSString>(root->objectForKey("title"))->utf8(), "Song");
   EXPECT_EQ(castRef<NSData>(root->objectForKey("raw"))->description(), "<010203>");
-  EXPECT_TRUE(root->objectForKey("list")->isEqual(NSArray::arrayWithObjects({7, 2.5}).get()));
+  EXPECT_TRUE(root->objectForKey("list")->isEqual(
+      NSArray::arrayWithObjects({7, 2.5, NSDate::dateWithTimeIntervalSinceReferenceDate(3600.5)}).get()));
   auto note = castRef<ArchiveTestNote>(root->objectForKey("note"));
   ASSERT_TRUE(note);
   EXPECT_EQ(note->lane, 4);

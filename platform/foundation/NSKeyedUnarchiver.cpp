@@ -8,10 +8,12 @@
 #include "platform/foundation/KeyedArchiveFormat.h"
 #include "platform/foundation/NSCoding.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableData.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSMutableSet.h"
 #include "platform/foundation/NSMutableString.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
@@ -273,12 +275,15 @@ const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t class
   static const std::unordered_map<std::string_view, Form> kFoundationForms = {
       {"NSArray", Form::Array},
       {"NSMutableArray", Form::MutableArray},
+      {"NSSet", Form::Set},
+      {"NSMutableSet", Form::MutableSet},
       {"NSDictionary", Form::Dictionary},
       {"NSMutableDictionary", Form::MutableDictionary},
       {"NSString", Form::String},
       {"NSMutableString", Form::MutableString},
       {"NSData", Form::Data},
       {"NSMutableData", Form::MutableData},
+      {"NSDate", Form::Date},
       {"NSNull", Form::Null},
   };
   uint64_t length = 0;
@@ -306,6 +311,13 @@ id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
       if (!uidList(node, kObjectsKey, objects)) return nullptr;
       if (entry->form == Form::MutableArray) return makeRef<NSMutableArray>(std::move(objects));
       return makeRef<NSArray>(std::move(objects));
+    }
+    case Form::Set:
+    case Form::MutableSet: {
+      std::vector<id> objects;
+      if (!uidList(node, kObjectsKey, objects)) return nullptr;
+      if (entry->form == Form::MutableSet) return makeRef<NSMutableSet>(objects);
+      return makeRef<NSSet>(objects);
     }
     case Form::Dictionary:
     case Form::MutableDictionary: {
@@ -338,6 +350,21 @@ id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
       std::vector<uint8_t> copy(bytes, bytes + (bytes ? length : 0));
       if (entry->form == Form::MutableData) return makeRef<NSMutableData>(std::move(copy));
       return makeRef<NSData>(std::move(copy));
+    }
+    case Form::Date: {
+      plist_t value = plist_dict_get_item(node, kTimeKey);
+      double seconds = 0;
+      if (!value || (plist_get_node_type(value) != PLIST_REAL && plist_get_node_type(value) != PLIST_UINT)) {
+        return fail("a date has no time");
+      }
+      if (plist_get_node_type(value) == PLIST_REAL) {
+        plist_get_real_val(value, &seconds);
+      } else {
+        uint64_t whole = 0;
+        plist_get_uint_val(value, &whole);
+        seconds = double(static_cast<int64_t>(whole));
+      }
+      return NSDate::dateWithTimeIntervalSinceReferenceDate(seconds);
     }
     case Form::Null:
       return NSNull::null();

@@ -48,8 +48,8 @@ class NSKeyedUnarchiver : public NSCoder {
 
  private:
   // How the objects of one "$class" entry are read.
-  enum class Form { Array, MutableArray, Dictionary, MutableDictionary, String, MutableString, Data, MutableData,
-                    Null, Coded };
+  enum class Form { Array, MutableArray, Set, MutableSet, Dictionary, MutableDictionary, String, MutableString, Data,
+                    MutableData, Date, Null, Coded };
   struct ClassEntry {
     Class* cls = nullptr;
     Form form = Form::Coded;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableData.h"
@@ -80,6 +81,7 @@ Ref<NSDictionary> everyKind() {
       {"yes", true},
       {"no", false},
       {"data", NSData::dataWithBytes(bytes, sizeof bytes)},
+      {"date", NSDate::dateWithTimeIntervalSinceReferenceDate(-86400.0 * 365)},
       {"list", NSArray::arrayWithObjects({1, "two", NSArray::array(), NSDictionary::dictionary()})},
       {"nested", NSDictionary::dictionaryWithEntries({{"inner", NSArray::arrayWithObjects({2.5})}})},
   });
@@ -104,6 +106,15 @@ TEST_P(PropertyListRoundTrip, KeepsEveryValueKindAndItsNumberType) {
   EXPECT_FALSE(castRef<NSMutableDictionary>(back));
 }
 
+TEST(NSPropertyListSerializationTest, BinaryDatesKeepTheirFraction) {
+  auto date = NSDate::dateWithTimeIntervalSinceReferenceDate(600000000.25);
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+      NSArray::arrayWithObjects({date}), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+  auto back = castRef<NSArray>(parse(data));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(castRef<NSDate>(back->firstObject())->timeIntervalSinceReferenceDate(), 600000000.25);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
                          testing::Values(NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0));
 
@@ -124,6 +135,7 @@ TEST(NSPropertyListSerializationTest, RefusesToWriteWhatIsNotAPropertyList) {
   selfContaining->addObject(selfContaining);
   std::vector<id> cases = {
       NSArray::arrayWithObjects({NSNull::null()}),
+      NSArray::arrayWithObjects({NSDate::distantFuture()}),
       NSDictionary::dictionaryWithEntries({{1, "numeric key"}}),
       selfContaining,
       nullptr,

@@ -1,6 +1,9 @@
 #include "platform/foundation/PropertyListConversion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/KeyedArchiveFormat.h"
 #include "platform/foundation/KeyedArchiveUID.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableData.h"
@@ -56,6 +60,11 @@ id objectFrom(plist_t node, NSPropertyListMutabilityOptions mutability) {
       std::vector<uint8_t> copy(bytes, bytes + (bytes ? length : 0));
       if (mutableLeaves) return makeRef<NSMutableData>(std::move(copy));
       return makeRef<NSData>(std::move(copy));
+    }
+    case PLIST_DATE: {
+      int32_t seconds = 0, microseconds = 0;
+      plist_get_date_val(node, &seconds, &microseconds);
+      return NSDate::dateWithTimeIntervalSinceReferenceDate(double(seconds) + double(microseconds) / 1e6);
     }
     case PLIST_UID: {
       uint64_t value = 0;
@@ -130,6 +139,7 @@ class NodeBuilder {
     if (auto* data = dynamic_cast<const NSData*>(object)) {
       return plist_new_data(reinterpret_cast<const char*>(data->bytes()), data->length());
     }
+    if (auto* date = dynamic_cast<const NSDate*>(object)) return dateNode(date);
     if (auto* uid = dynamic_cast<const KeyedArchiveUID*>(object)) return plist_new_uid(uid->value());
     if (depth_ >= PropertyListGuard::kMaxDepth) return refuse("nested too deeply, or contains itself");
     ++depth_;
@@ -156,6 +166,21 @@ class NodeBuilder {
       return plist_new_uint(number->unsignedLongLongValue());
     }
     return plist_new_uint(static_cast<uint64_t>(number->longLongValue()));
+  }
+
+  // libplist keeps whole seconds in 32 bits: 1933 to 2069.
+  plist_t dateNode(const NSDate* date) {
+    double interval = date->timeIntervalSinceReferenceDate();
+    double seconds = std::floor(interval);
+    if (!(seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max())) {
+      return refuse("the date " + date->description() + " is out of the range a property list keeps");
+    }
+    auto microseconds = static_cast<int32_t>(std::lround((interval - seconds) * 1e6));
+    if (microseconds == 1000000 && seconds < std::numeric_limits<int32_t>::max()) {
+      seconds += 1;
+      microseconds = 0;
+    }
+    return plist_new_date(static_cast<int32_t>(seconds), std::min(microseconds, 999999));
   }
 
   plist_t arrayNode(const NSArray* array) {

@@ -53,6 +53,13 @@ bool Class::isSubclassOfClass(const Class* other) const noexcept {
   return false;
 }
 
+bool Class::isScriptable() const noexcept {
+  for (const Class* cls = this; cls; cls = cls->superclass_) {
+    if (cls->scriptable_) return true;
+  }
+  return false;
+}
+
 const Method* Class::instanceMethod(Selector selector) const {
   for (const Class* cls = this; cls; cls = cls->superclass_) {
     auto found = cls->methods_.find(selector);

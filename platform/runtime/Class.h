@@ -67,6 +67,9 @@ class Class final : public NSObject {
   Class* metaclass() const noexcept { return metaclass_; }
   bool isMetaclass() const noexcept { return metaclass_ == nullptr; }
   bool isSubclassOfClass(const Class* other) const noexcept;
+  // Scripts from downloaded content reach only classes marked scriptable, and their subclasses.
+  void markScriptable() noexcept { scriptable_ = true; }
+  bool isScriptable() const noexcept;
 
   // Lookups walk the superclass chain.
   const Method* instanceMethod(Selector selector) const;
@@ -103,6 +106,7 @@ class Class final : public NSObject {
   Class* superclass_;
   Class* metaclass_;  // null for a metaclass itself
   Factory factory_;
+  bool scriptable_ = false;
   std::unordered_map<Selector, Method> methods_;
   TextMap<std::unique_ptr<Property>> properties_;
   std::vector<const Property*> propertyOrder_;

@@ -187,6 +187,12 @@ class ClassBuilder {
 
   Class* registeredClass() const noexcept { return class_; }
 
+  // Lets scripts from downloaded content reach the class (see Class::isScriptable).
+  ClassBuilder& scriptable() {
+    class_->markScriptable();
+    return *this;
+  }
+
   template <auto F>
   ClassBuilder& method(const char* selector) {
     class_->addMethod(runtime_detail::makeMethod<F, true>(selector));

@@ -1,0 +1,5 @@
+#include "scene/BBHScene.h"
+
+#include "platform/runtime/ClassBuilder.h"
+
+BOPBOP_REGISTER(BBHScene) {}

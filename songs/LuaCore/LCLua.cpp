@@ -1,0 +1,301 @@
+#include "songs/LuaCore/LCLua.h"
+
+#include <cstdio>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "songs/LuaCore/LuaChunk.h"
+#include "songs/LuaCore/LuaTypeConversion.h"
+#include "songs/LuaCore/lua_objc.h"
+
+namespace {
+
+constexpr char kEnumeratorIterator[] =
+    "function objc.enumToIterator(anEnum) return function() return anEnum:nextObject() end end";
+
+// Stores the key and value on top of the stack into the table below them, unless the table
+// cannot hold the key.
+void storePair(lua_State* L) {
+  bool storable = !lua_isnil(L, -2) && !(lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2));
+  if (storable) {
+    lua_rawset(L, -3);
+  } else {
+    lua_pop(L, 2);
+  }
+}
+
+}  // namespace
+
+// ---- lifetime ---------------------------------------------------------------------------------
+
+LCLua::~LCLua() { tearDown(); }
+
+Ref<LCLua> LCLua::readyLua(LuaTrust trust) {
+  auto lua = makeRef<LCLua>(trust);
+  lua->setup();
+  return lua;
+}
+
+void LCLua::setup() {
+  L_ = lua_objc_init(trust_);
+  if (L_) runBuffer(kEnumeratorIterator);
+}
+
+void LCLua::tearDown() {
+  if (L_) lua_close(L_);
+  L_ = nullptr;
+}
+
+LCLua::RunningScope::RunningScope() {
+  auto& dictionary = NSThread::currentThread()->threadDictionary();
+  outer_ = dictionary.contains(LCRunningInLuaKey);
+  if (!outer_) dictionary[LCRunningInLuaKey] = NSNumber::numberWithBool(true);
+}
+
+LCLua::RunningScope::~RunningScope() {
+  if (!outer_) NSThread::currentThread()->threadDictionary().erase(LCRunningInLuaKey);
+}
+
+// ---- running ----------------------------------------------------------------------------------
+
+void LCLua::runBuffer(std::string_view code) {
+  if (!L_) return;
+  RunningScope running;
+  if (loadLuaBuffer(L_, code, nullptr) != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
+    error("Error: %s\n", lua_tostring(L_, -1));
+    lua_pop(L_, 1);
+  }
+}
+
+void LCLua::runFileAtPath(std::string_view path) {
+  if (!L_) return;
+  RunningScope running;
+  lua_pushlstring(L_, path.data(), path.size());
+  setGlobal("LCLuaRunFile");
+  Ref<NSString> directory = makeRef<NSString>(std::string(path))->stringByDeletingLastPathComponent();
+  lua_pushlstring(L_, directory->utf8().data(), directory->utf8().size());
+  setGlobal("LCLuaRunFileDirectory");
+  if (loadLuaFile(L_, std::string(path)) != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
+    error("Error: %s\n", lua_tostring(L_, -1));
+    lua_pop(L_, 1);
+  }
+}
+
+// ---- typed getters ----------------------------------------------------------------------------
+
+bool LCLua::intNamed(int* value, std::string_view name) {
+  if (!L_) return false;
+  getGlobal(name);
+  bool fits = lua_isnumber(L_, -1);
+  if (fits) {
+    *value = static_cast<int>(static_cast<int32_t>(luaNumberToInteger(lua_tonumber(L_, -1))));
+  } else {
+    error("%s should be a number\n", name);
+  }
+  lua_pop(L_, 1);
+  return fits;
+}
+
+bool LCLua::boolNamed(bool* value, std::string_view name) {
+  if (!L_) return false;
+  getGlobal(name);
+  bool fits = lua_isboolean(L_, -1);
+  if (fits) {
+    *value = lua_toboolean(L_, -1);
+  } else {
+    error("%s should be a boolean\n", name);
+  }
+  lua_pop(L_, 1);
+  return fits;
+}
+
+bool LCLua::floatNamed(float* value, std::string_view name) {
+  if (!L_) return false;
+  getGlobal(name);
+  bool fits = lua_isnumber(L_, -1);
+  if (fits) {
+    *value = lua_tonumber(L_, -1);
+  } else {
+    error("%s should be a float\n", name);
+  }
+  lua_pop(L_, 1);
+  return fits;
+}
+
+bool LCLua::doubleNamed(double* value, std::string_view name) {
+  if (!L_) return false;
+  getGlobal(name);
+  bool fits = lua_isnumber(L_, -1);
+  if (fits) {
+    *value = double(lua_tonumber(L_, -1));
+  } else {
+    error("%s should be a number\n", name);
+  }
+  lua_pop(L_, 1);
+  return fits;
+}
+
+Ref<NSNumber> LCLua::numberNamed(std::string_view name) {
+  double value = 0;
+  return doubleNamed(&value, name) ? NSNumber::numberWithDouble(value) : nullptr;
+}
+
+Ref<NSString> LCLua::stringNamed(std::string_view name) {
+  if (!L_) return nullptr;
+  getGlobal(name);
+  Ref<NSString> text;
+  if (lua_isstring(L_, -1)) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(L_, -1, &length);
+    text = NSString::stringWithUTF8String(std::string_view(bytes, length));
+  } else {
+    error("%s should be a string\n", name);
+  }
+  lua_pop(L_, 1);
+  return text;
+}
+
+id LCLua::objectNamed(std::string_view name) {
+  if (!L_) return nullptr;
+  getGlobal(name);
+  id object = lua_objc_topropertylist(L_, -1);
+  lua_pop(L_, 1);
+  return dynamic_cast<NSNull*>(object.get()) ? nullptr : object;
+}
+
+// ---- setters ----------------------------------------------------------------------------------
+
+void LCLua::pushGlobalObjectWithName(const id& object, std::string_view name) {
+  if (!L_) return;
+  lua_objc_pushid(L_, object.get());
+  setGlobal(name);
+}
+
+void LCLua::pushPlistObjectWithName(const id& object, std::string_view name) {
+  if (!L_) return;
+  pushValue(object);
+  setGlobal(name);
+}
+
+void LCLua::pushAsLuaStringWithName(const id& object, std::string_view name) {
+  if (!L_) return;
+  if (object) {
+    std::string text = object->description();
+    lua_pushlstring(L_, text.data(), text.size());
+  } else {
+    lua_pushnil(L_);
+  }
+  setGlobal(name);
+}
+
+void LCLua::pushDictionaryAsTableWithName(const Ref<NSDictionary>& dictionary, std::string_view name) {
+  if (!L_) return;
+  pushShallowDictionary(dictionary);
+  setGlobal(name);
+}
+
+void LCLua::pushShallowDictionary(const Ref<NSDictionary>& dictionary) {
+  lua_createtable(L_, 0, dictionary ? int(dictionary->count()) : 0);
+  if (!dictionary) return;
+  for (const auto& [key, value] : *dictionary) {
+    pushValue(key);
+    pushValue(value);
+    storePair(L_);
+  }
+}
+
+void LCLua::pushValue(const id& value) {
+  if (!lua_objc_pushpropertylist(L_, value.get())) lua_objc_pushid(L_, value.get());
+}
+
+void LCLua::setGlobal(std::string_view name) { lua_setfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+
+void LCLua::getGlobal(std::string_view name) { lua_getfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+
+// ---- calling global functions -----------------------------------------------------------------
+
+void LCLua::callEmptyFunctionNamed(std::string_view name) {
+  if (!L_) return;
+  int top = lua_gettop(L_);
+  getGlobal(name);
+  if (lua_pcall(L_, 0, 0, 0) != 0) lua_settop(L_, top);
+}
+
+bool LCLua::callLogged(std::string_view name, int arguments, int results) {
+  RunningScope running;
+  getGlobal(name);
+  lua_insert(L_, -(arguments + 1));
+  if (lua_pcall(L_, arguments, results, 0) == 0) return true;
+  NSLog("Error running function '%@': %s", name, lua_tostring(L_, -1));
+  lua_pop(L_, 1);
+  return false;
+}
+
+void LCLua::callFunctionArguments(std::string_view name, const Ref<NSArray>& arguments) {
+  if (!L_) return;
+  int count = arguments ? int(arguments->count()) : 0;
+  if (!lua_checkstack(L_, count + 2)) return;
+  for (int i = 0; i < count; ++i) pushValue(arguments->objectAtIndex(NSUInteger(i)));
+  callLogged(name, count, 0);
+}
+
+void LCLua::callFunctionWithArg(std::string_view name, const id& argument) {
+  if (!L_) return;
+  if (argument) pushValue(argument);
+  callLogged(name, argument ? 1 : 0, 0);
+}
+
+int LCLua::callFunctionWithIntegerReturnWithArg(std::string_view name, const id& argument) {
+  if (!L_) return 0;
+  if (argument) lua_objc_pushid(L_, argument.get());
+  if (!callLogged(name, argument ? 1 : 0, 1)) return 0;
+  int result = 0;
+  if (lua_isnumber(L_, -1)) {
+    result = static_cast<int>(static_cast<int32_t>(luaNumberToInteger(lua_tonumber(L_, -1))));
+  } else {
+    NSLog("Error %@ must return a number!", name);
+  }
+  lua_pop(L_, 1);
+  return result;
+}
+
+id LCLua::callFunctionWithObjectReturnWithArg(std::string_view name, const id& argument) {
+  if (!L_) return nullptr;
+  if (argument) lua_objc_pushid(L_, argument.get());
+  if (!callLogged(name, argument ? 1 : 0, 1)) return nullptr;
+  id result;
+  if (NSObject* carried = lua_objc_getid(L_, -1)) {
+    result = id(carried);
+  } else {
+    switch (lua_type(L_, -1)) {
+      case LUA_TNUMBER: result = NSNumber::numberWithDouble(double(lua_tonumber(L_, -1))); break;
+      case LUA_TSTRING: {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L_, -1, &length);
+        result = NSString::stringWithUTF8String(std::string_view(bytes, length));
+        break;
+      }
+      case LUA_TBOOLEAN: result = NSNumber::numberWithBool(lua_toboolean(L_, -1)); break;
+      case LUA_TNIL: result = NSNull::null(); break;
+      case LUA_TTABLE: result = lua_objc_topropertylist(L_, -1); break;
+      default: break;
+    }
+  }
+  lua_pop(L_, 1);
+  return result;
+}
+
+// ---- reporting --------------------------------------------------------------------------------
+
+void LCLua::reportError(const std::string& message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  NSLogMessage(message);
+}
+
+BOPBOP_REGISTER(LCLua) {}

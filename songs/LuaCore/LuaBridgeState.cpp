@@ -1,0 +1,114 @@
+#include "songs/LuaCore/LuaBridgeState.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSEnumerator.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "songs/LuaCore/lua_objc.h"
+
+namespace {
+
+// The engine's usual allocator; the state's user data is the bridge state, which it never reads.
+void* allocate(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+int destroyBridgeState(lua_State* L) {
+  static_cast<LuaBridgeState*>(lua_touserdata(L, 1))->~LuaBridgeState();
+  return 0;
+}
+
+int releaseBox(lua_State* L) {
+  auto** box = static_cast<NSObject**>(lua_touserdata(L, 1));
+  if (box && *box) {
+    // The box held the reference that lua_objc_setid took for it.
+    (*box)->releaseObject();
+    *box = nullptr;
+  }
+  return 0;
+}
+
+// The values that cross as property lists, and enumerators, stay usable in every state.
+bool isValueClass(const Class* cls) {
+  static const Class* const kValueClasses[] = {NSString::staticClass(), NSNumber::staticClass(),
+                                               NSArray::staticClass(),  NSDictionary::staticClass(),
+                                               NSNull::staticClass(),   NSEnumerator::staticClass()};
+  for (const Class* value : kValueClasses) {
+    if (cls->isSubclassOfClass(value)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
+  void* block = lua_newuserdata(L, sizeof(LuaBridgeState));
+  auto* state = new (block) LuaBridgeState(trust);
+  lua_newtable(L);
+  lua_pushcfunction(L, destroyBridgeState);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  luaL_ref(L, LUA_REGISTRYINDEX);
+
+  auto keep = [&](Slot slot) { state->refs_[size_t(slot)] = luaL_ref(L, LUA_REGISTRYINDEX); };
+  lua_pushcfunction(L, lua_objc_methodlookup);
+  keep(Slot::MethodLookup);
+  lua_pushcfunction(L, lua_objc_newindex);
+  keep(Slot::NewIndex);
+  lua_pushcfunction(L, lua_objc_release);
+  keep(Slot::Release);
+  lua_newtable(L);
+  keep(Slot::Associations);
+  lua_newtable(L);
+  keep(Slot::Keepers);
+  lua_newtable(L);
+  lua_pushcfunction(L, releaseBox);
+  lua_setfield(L, -2, "__gc");
+  keep(Slot::BoxMetatable);
+  for (Slot table : {Slot::Callables, Slot::StructureTypes, Slot::Names}) {
+    lua_newtable(L);
+    keep(table);
+  }
+  lua_setallocf(L, allocate, state);
+}
+
+LuaBridgeState& LuaBridgeState::of(lua_State* L) {
+  void* state = nullptr;
+  lua_getallocf(L, &state);
+  return *static_cast<LuaBridgeState*>(state);
+}
+
+bool LuaBridgeState::reachesClass(const Class* cls) const {
+  return trust_ == LuaTrust::Bundle || cls->isScriptable() || isValueClass(cls);
+}
+
+const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
+  if (nameIndex < 0 && nameIndex > LUA_REGISTRYINDEX) nameIndex = lua_gettop(L) + nameIndex + 1;
+  const Class* cls = object->objectClass();
+  const void* name = lua_tostring(L, nameIndex);
+  auto found = members_.find(Key(cls, name));
+  if (found != members_.end()) return found->second;
+
+  // The cache refers to the interned name by address, so the name must outlive the entry.
+  push(L, Slot::Names);
+  lua_pushvalue(L, nameIndex);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  // A class object is reached by the class it stands for.
+  const Class* reached = cls->isMetaclass() ? NSClassFromString(cls->name()) : cls;
+  bool reachable = reached && reachesClass(reached);
+  size_t length = 0;
+  const char* text = lua_tolstring(L, nameIndex, &length);
+  return members_.emplace(Key(cls, name), LuaMember::resolve(cls, std::string_view(text, length), reachable))
+      .first->second;
+}

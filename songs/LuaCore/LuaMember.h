@@ -1,0 +1,27 @@
+#pragma once
+// What a member name means for one class, worked out once per state and class: the declared
+// property behind it, an instance variable of that name, and the method that a call reaches.
+
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/Class.h"
+
+struct LuaMember {
+  // Whether scripts of the state may use members of the class at all.
+  bool reachable = false;
+
+  // The declared property of that name, read from its attribute string.
+  const Property* property = nullptr;
+  std::string propertyType;       // the "T" component without the "T"
+  bool propertyReadOnly = false;  // an "R" component
+  const Method* getter = nullptr;  // the getter, when it takes no arguments and answers a value
+
+  bool hasInstanceVariable = false;
+
+  // The call: "_" become ":", and one ":" is appended when the class has no method of the name.
+  Selector selector;
+  const Method* method = nullptr;  // null when the receiver has no such method
+
+  static LuaMember resolve(const Class* cls, std::string_view name, bool reachable);
+};

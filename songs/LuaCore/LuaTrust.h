@@ -1,0 +1,9 @@
+#pragma once
+// How far a script state is trusted, fixed when its host is made.
+//
+// Scripts of the application bundle get every library and every class. Scripts that arrive
+// inside downloaded content run restricted: no io, os only for clock/date/time/difftime, no
+// package, require, debug, dofile or loadfile, text chunks only, and the bridge reaches only
+// classes marked scriptable (and the values that cross as property lists).
+
+enum class LuaTrust { Bundle, Downloaded };
