@@ -53,13 +53,13 @@ void LCLua::tearDown() {
 }
 
 LCLua::RunningScope::RunningScope() {
-  auto& dictionary = NSThread::currentThread()->threadDictionary();
-  outer_ = dictionary.contains(LCRunningInLuaKey);
-  if (!outer_) dictionary[LCRunningInLuaKey] = NSNumber::numberWithBool(true);
+  const Ref<NSMutableDictionary>& dictionary = NSThread::currentThread()->threadDictionary();
+  outer_ = dictionary->objectForKey(LCRunningInLuaKey) != nullptr;
+  if (!outer_) dictionary->setObjectForKey(NSNumber::numberWithBool(true), LCRunningInLuaKey);
 }
 
 LCLua::RunningScope::~RunningScope() {
-  if (!outer_) NSThread::currentThread()->threadDictionary().erase(LCRunningInLuaKey);
+  if (!outer_) NSThread::currentThread()->threadDictionary()->removeObjectForKey(LCRunningInLuaKey);
 }
 
 // ---- running ----------------------------------------------------------------------------------

@@ -159,14 +159,14 @@ TEST_F(LCLuaTest, FailedCallsAreLoggedAndLeaveTheStackUnchanged) {
 TEST_F(LCLuaTest, ScriptCodeRunsWithTheThreadMarked) {
   auto view = makeRef<LuaTestView>();
   std::vector<bool> marked;
-  view->onStep = [&] { marked.push_back(NSThread::currentThread()->threadDictionary().contains(LCRunningInLuaKey)); };
+  view->onStep = [&] { marked.push_back(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey) != nullptr); };
   lua->pushGlobalObjectWithName(view, "view");
   lua->runBuffer("view:step()");
   lua->runBuffer("function onEvent() view:step() end");
   lua->callFunctionWithArg("onEvent", nullptr);
   lua->callEmptyFunctionNamed("onEvent");
   EXPECT_EQ(marked, (std::vector<bool>{true, true, false}));
-  EXPECT_FALSE(NSThread::currentThread()->threadDictionary().contains(LCRunningInLuaKey));
+  EXPECT_FALSE(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey));
 }
 
 TEST_F(LCLuaTest, EnumeratorsIterateInGenericForLoops) {
