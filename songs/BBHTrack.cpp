@@ -150,7 +150,9 @@ const Ref<NSMutableDictionary>& BBHTrack::midiFiles() {
   if (!bytes) return midiFiles_;
   Ref<NSError> error;
   midiFiles_ = chart_archive::chartsFromData(bytes, &error);
-  if (!midiFiles_) NSLog("Charts of song %@ unreadable: %@", uniqueID_, error ? error->localizedDescription() : nullptr);
+  if (!midiFiles_) {
+    NSLog("Charts of song %@ unreadable: %@", uniqueID_, error ? error->localizedDescription() : nullptr);
+  }
   return midiFiles_;
 }
 

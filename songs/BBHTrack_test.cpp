@@ -243,7 +243,8 @@ TEST_F(BBHTrackTest, ChartsAreReadOnceAndKept) {
 // ---- equality ---------------------------------------------------------------------------------
 
 TEST_F(BBHTrackTest, PackagesAreEqualByIdWithinOneClass) {
-  Ref<BBHTrack> bundled = BBHTrack::createWithContentsOfDirectory(writePackage(bundleTracks(), "same", infoWithLevels("A", {1})));
+  Ref<BBHTrack> bundled =
+      BBHTrack::createWithContentsOfDirectory(writePackage(bundleTracks(), "same", infoWithLevels("A", {1})));
   Ref<BBHTrack> downloaded =
       BBHTrack::createWithContentsOfDirectory(writePackage(documentsTracks(), "same", infoWithLevels("B", {2})));
   Ref<BBHTrack> other =

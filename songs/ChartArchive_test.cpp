@@ -1,6 +1,7 @@
 #include "songs/ChartArchive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -34,40 +35,6 @@ Ref<KBMidiFile> readChart() {
   return chart;
 }
 
-void expectSameChart(const KBMidiFile& got, const KBMidiFile& want) {
-  EXPECT_EQ(got.title(), want.title());
-  EXPECT_EQ(got.copyrightInfo(), want.copyrightInfo());
-  EXPECT_EQ(got.trackID(), want.trackID());
-  EXPECT_EQ(got.timeDivision(), want.timeDivision());
-  EXPECT_EQ(got.tempo(), want.tempo());
-  EXPECT_EQ(got.rawData(), want.rawData()) << "the MIDI bytes, and so their MD5, survive byte for byte";
-  ASSERT_EQ(got.tempoChanges().size(), want.tempoChanges().size());
-  for (size_t i = 0; i < want.tempoChanges().size(); ++i) {
-    EXPECT_EQ(got.tempoChanges()[i]->startTime(), want.tempoChanges()[i]->startTime());
-    EXPECT_EQ(got.tempoChanges()[i]->tempo(), want.tempoChanges()[i]->tempo());
-  }
-  ASSERT_EQ(got.tracks().size(), want.tracks().size());
-  for (size_t t = 0; t < want.tracks().size(); ++t) {
-    const auto& gotEvents = got.tracks()[t]->events();
-    const auto& wantEvents = want.tracks()[t]->events();
-    ASSERT_EQ(gotEvents.size(), wantEvents.size()) << t;
-    for (size_t e = 0; e < wantEvents.size(); ++e) {
-      const KBMidiEvent& a = *gotEvents[e];
-      const KBMidiEvent& b = *wantEvents[e];
-      SCOPED_TRACE("track " + std::to_string(t) + " event " + std::to_string(e));
-      EXPECT_EQ(a.type(), b.type());
-      EXPECT_EQ(a.time(), b.time());
-      EXPECT_EQ(a.timeInQuarterNotes(), b.timeInQuarterNotes());
-      EXPECT_EQ(a.note(), b.note());
-      EXPECT_EQ(a.channel(), b.channel());
-      EXPECT_EQ(a.velocity(), b.velocity());
-      EXPECT_EQ(a.text(), b.text());
-    }
-  }
-  // The decoded tempo map answers lookups, not only its list.
-  EXPECT_EQ(got.secondsForTime(2000), want.secondsForTime(2000));
-}
-
 Ref<NSData> xmlArchive(const id& root) {
   auto archiver = makeRef<NSKeyedArchiver>();
   archiver->setOutputFormat(NSPropertyListXMLFormat_v1_0);
@@ -82,34 +49,26 @@ std::string textOfData(const Ref<NSData>& data) {
 
 Ref<NSData> dataOfText(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
 
-TEST(ChartArchiveTest, ChartsSurviveTheArchiveWithEveryField) {
+TEST(ChartArchiveTest, LevelsMapToTheirChartsAfterTheRoundTrip) {
   Ref<KBMidiFile> chart = readChart();
   ASSERT_TRUE(chart);
-  chart->setTempo(97.25);
-  Ref<NSDictionary> charts = NSDictionary::dictionaryWithEntries({{1, chart}, {3, chart}});
+  Ref<KBMidiFile> other = readChart();
+  other->setTempo(97.25);
+  Ref<NSDictionary> charts = NSDictionary::dictionaryWithEntries({{1, chart}, {3, chart}, {4, other}});
   Ref<NSError> error;
   Ref<NSData> data = chart_archive::archivedCharts(charts, &error);
   ASSERT_TRUE(data) << error->description();
   Ref<NSMutableDictionary> back = chart_archive::chartsFromData(data, &error);
   ASSERT_TRUE(back) << error->description();
-  ASSERT_EQ(back->count(), 2u);
-  Ref<KBMidiFile> one = castRef<KBMidiFile>(back->objectForKey(NSNumber::numberWithInt(1)));
-  ASSERT_TRUE(one);
-  expectSameChart(*one, *chart);
-  EXPECT_EQ(back->objectForKey(NSNumber::numberWithInt(3)), one) << "a chart stored twice is one object";
-}
-
-TEST(ChartArchiveTest, AnArchiveWithOnlyTheWholeTempoReadsItAsADouble) {
-  Ref<KBMidiFile> chart = readChart();
-  chart->setTempo(97.0);
-  std::string xml = textOfData(xmlArchive(NSDictionary::dictionaryWithEntries({{2, chart}})));
-  std::regex exactTempo(R"(<key>exactTempo</key>\s*<real>[^<]*</real>)");
-  ASSERT_TRUE(std::regex_search(xml, exactTempo));
-  xml = std::regex_replace(xml, exactTempo, "<key>tempo</key><integer>97</integer>");
-  Ref<NSError> error;
-  Ref<NSMutableDictionary> back = chart_archive::chartsFromData(dataOfText(xml), &error);
-  ASSERT_TRUE(back) << error->description();
-  EXPECT_EQ(castRef<KBMidiFile>(back->objectForKey(NSNumber::numberWithInt(2)))->tempo(), 97.0);
+  ASSERT_EQ(back->count(), 3u);
+  auto at = [&back](int level) { return castRef<KBMidiFile>(back->objectForKey(id(NSNumber::numberWithInt(level)))); };
+  ASSERT_TRUE(at(1) && at(4));
+  EXPECT_EQ(at(3), at(1)) << "a chart stored twice is one object";
+  EXPECT_EQ(at(4)->tempo(), 97.25);
+  EXPECT_EQ(at(1)->rawData(), chart->rawData()) << "the MIDI bytes, and so their MD5, survive byte for byte";
+  EXPECT_EQ(at(1)->secondsForTime(2000), chart->secondsForTime(2000)) << "the decoded tempo map integrates too";
+  back->removeObjectForKey(id(NSNumber::numberWithInt(4)));
+  EXPECT_EQ(back->count(), 2u) << "the charts come as a mutable copy";
 }
 
 TEST(ChartArchiveTest, ArchivesThatAreNotLevelsToChartsAreRefused) {

@@ -43,6 +43,19 @@ TEST_F(CoLuaTest, PausedCallsYieldAndResumeGoesOn) {
   EXPECT_EQ(lua_gettop(coroutine->state()), 0);
 }
 
+TEST_F(CoLuaTest, ResumingFromInsideTheRunningScriptDoesNothing) {
+  view->onStep = [this] {
+    coroutine->resume();
+    coroutine->runWithEntryFunction("");
+  };
+  coroutine->setCode("view:step(); view:step(); reached = 'end'");
+  coroutine->runWithEntryFunction("");
+  EXPECT_EQ(view->steps, 2);
+  EXPECT_EQ(global("reached"), "end");
+  EXPECT_FALSE(coroutine->isPaused());
+  EXPECT_EQ(lua_gettop(coroutine->state()), 0);
+}
+
 TEST_F(CoLuaTest, EntryFunctionsRunAfterTheCode) {
   coroutine->setCode("function main() view:step(); reached = 'main' end");
   coroutine->runWithEntryFunction("main");

@@ -3,14 +3,19 @@
 #include <cstdio>
 
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "songs/LuaCore/LuaChunk.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/LuaTypeConversion.h"
 #include "songs/LuaCore/lua_objc.h"
 
@@ -19,15 +24,17 @@ namespace {
 constexpr char kEnumeratorIterator[] =
     "function objc.enumToIterator(anEnum) return function() return anEnum:nextObject() end end";
 
-// Stores the key and value on top of the stack into the table below them, unless the table
-// cannot hold the key.
-void storePair(lua_State* L) {
-  bool storable = !lua_isnil(L, -2) && !(lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2));
-  if (storable) {
-    lua_rawset(L, -3);
-  } else {
-    lua_pop(L, 2);
-  }
+// Arguments: the name. Answers the global.
+int readGlobal(lua_State* L) {
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  return 1;
+}
+
+// Arguments: the value, the name.
+int writeGlobal(lua_State* L) {
+  lua_insert(L, 1);
+  lua_settable(L, LUA_GLOBALSINDEX);
+  return 0;
 }
 
 }  // namespace
@@ -42,6 +49,28 @@ Ref<LCLua> LCLua::readyLua(LuaTrust trust) {
   return lua;
 }
 
+Ref<NSString> LCLua::runScriptInBundleWithInputNamedRecievingOuputNamed(std::string_view script,
+                                                                         const Ref<NSString>& input,
+                                                                         std::string_view inputName,
+                                                                         std::string_view outputName) {
+  Ref<NSString> path;
+  if (Ref<NSString> folder = NSUserDefaults::standardUserDefaults()->stringForKey("devScriptFolder")) {
+    Ref<NSString> candidate = folder->stringByAppendingPathComponent(std::string(script) + ".lua");
+    if (NSFileManager::defaultManager()->fileExistsAtPath(candidate->utf8())) path = candidate;
+  }
+  if (!path) path = NSBundle::mainBundle()->pathForResourceOfType(script, "lua");
+  if (!path) {
+    NSLog("Could not find script '%@'", script);
+    return nullptr;
+  }
+  Ref<LCLua> lua = readyLua(LuaTrust::Bundle);
+  lua->pushPlistObjectWithName(input, inputName);
+  lua->runFileAtPath(path->utf8());
+  Ref<NSString> output = lua->stringNamed(outputName);
+  lua->tearDown();
+  return output;
+}
+
 void LCLua::setup() {
   L_ = lua_objc_init(trust_);
   if (L_) runBuffer(kEnumeratorIterator);
@@ -54,7 +83,7 @@ void LCLua::tearDown() {
 
 LCLua::RunningScope::RunningScope() {
   const Ref<NSMutableDictionary>& dictionary = NSThread::currentThread()->threadDictionary();
-  outer_ = dictionary->objectForKey(LCRunningInLuaKey) != nullptr;
+  outer_ = bool(dictionary->objectForKey(LCRunningInLuaKey));
   if (!outer_) dictionary->setObjectForKey(NSNumber::numberWithBool(true), LCRunningInLuaKey);
 }
 
@@ -206,7 +235,7 @@ void LCLua::pushShallowDictionary(const Ref<NSDictionary>& dictionary) {
   for (const auto& [key, value] : *dictionary) {
     pushValue(key);
     pushValue(value);
-    storePair(L_);
+    luaStorePair(L_);
   }
 }
 
@@ -214,9 +243,23 @@ void LCLua::pushValue(const id& value) {
   if (!lua_objc_pushpropertylist(L_, value.get())) lua_objc_pushid(L_, value.get());
 }
 
-void LCLua::setGlobal(std::string_view name) { lua_setfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+// Globals are read and written in protected calls: a script may have given the globals (or its
+// environment) metamethods that raise, and a raise outside a protected call would end the program.
+void LCLua::setGlobal(std::string_view name) {
+  lua_pushcfunction(L_, writeGlobal);
+  lua_insert(L_, -2);
+  lua_pushlstring(L_, name.data(), name.size());
+  if (lua_pcall(L_, 2, 0, 0) != 0) lua_pop(L_, 1);
+}
 
-void LCLua::getGlobal(std::string_view name) { lua_getfield(L_, LUA_GLOBALSINDEX, std::string(name).c_str()); }
+void LCLua::getGlobal(std::string_view name) {
+  lua_pushcfunction(L_, readGlobal);
+  lua_pushlstring(L_, name.data(), name.size());
+  if (lua_pcall(L_, 1, 1, 0) != 0) {
+    lua_pop(L_, 1);
+    lua_pushnil(L_);
+  }
+}
 
 // ---- calling global functions -----------------------------------------------------------------
 

@@ -30,6 +30,14 @@ class LCLua : public NSObject {
 
   // ---- lifetime
   static Ref<LCLua> readyLua(LuaTrust trust);
+  // `+runScriptInBundle:withInput:named:recievingOuputNamed:`: runs "<script>.lua" from the folder
+  // of the user default "devScriptFolder" when it is there, else from the main bundle, with the
+  // input string as a global; answers the output global as a string (nil when the script is
+  // missing, after a log line).
+  static Ref<NSString> runScriptInBundleWithInputNamedRecievingOuputNamed(std::string_view script,
+                                                                         const Ref<NSString>& input,
+                                                                         std::string_view inputName,
+                                                                         std::string_view outputName);
   // Makes the state and gives scripts objc.enumToIterator.
   void setup();
   // Closes the state; safe to call twice.

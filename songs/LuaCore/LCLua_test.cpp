@@ -6,12 +6,16 @@
 #include <fstream>
 
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TemporaryHome.h"
 #include "songs/LuaCore/LuaTestObjects.h"
 
 namespace {
@@ -159,14 +163,14 @@ TEST_F(LCLuaTest, FailedCallsAreLoggedAndLeaveTheStackUnchanged) {
 TEST_F(LCLuaTest, ScriptCodeRunsWithTheThreadMarked) {
   auto view = makeRef<LuaTestView>();
   std::vector<bool> marked;
-  view->onStep = [&] { marked.push_back(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey) != nullptr); };
+  view->onStep = [&] { marked.push_back(bool(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey))); };
   lua->pushGlobalObjectWithName(view, "view");
   lua->runBuffer("view:step()");
   lua->runBuffer("function onEvent() view:step() end");
   lua->callFunctionWithArg("onEvent", nullptr);
   lua->callEmptyFunctionNamed("onEvent");
   EXPECT_EQ(marked, (std::vector<bool>{true, true, false}));
-  EXPECT_FALSE(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey));
+  EXPECT_FALSE(bool(NSThread::currentThread()->threadDictionary()->objectForKey(LCRunningInLuaKey)));
 }
 
 TEST_F(LCLuaTest, EnumeratorsIterateInGenericForLoops) {
@@ -189,6 +193,26 @@ TEST_F(LCLuaTest, FilesRunWithTheirPathsPublished) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: cannot open " + (folder / "missing.lua").string() + ": No such file or directory\n"});
   std::filesystem::remove_all(folder);
+}
+
+TEST(LCLuaBundleScriptTest, RunsTheDevelopersScriptElseTheBundlesWithInputAndOutput) {
+  TemporaryHome home;
+  std::filesystem::create_directories(home.file("bundle"));
+  std::filesystem::create_directories(home.file("dev"));
+  std::ofstream(home.file("bundle/shout.lua")) << "out = 'bundle ' .. string.upper(text)";
+  NSBundle::setMainBundlePath(home.file("bundle"));
+  auto run = [] { return text(LCLua::runScriptInBundleWithInputNamedRecievingOuputNamed("shout", "hey"_ns, "text", "out")); };
+
+  EXPECT_EQ(run(), "bundle HEY");
+  NSUserDefaults::standardUserDefaults()->setObjectForKey(makeRef<NSString>(home.file("dev")), "devScriptFolder");
+  EXPECT_EQ(run(), "bundle HEY");  // the folder lacks the script
+  std::ofstream(home.file("dev/shout.lua")) << "out = 'dev ' .. text";
+  EXPECT_EQ(run(), "dev hey");
+
+  NSLogCapture log;
+  EXPECT_EQ(LCLua::runScriptInBundleWithInputNamedRecievingOuputNamed("absent", "x"_ns, "text", "out"), nullptr);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Could not find script 'absent'"});
+  NSBundle::setMainBundlePath("");
 }
 
 TEST_F(LCLuaTest, TearDownIsSafeTwice) {

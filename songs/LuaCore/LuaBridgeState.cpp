@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/lua_objc.h"
 
 namespace {
@@ -48,6 +49,21 @@ bool isValueClass(const Class* cls) {
   return false;
 }
 
+// Methods that send messages or read and write values by name (key paths, selectors, sort
+// descriptors) would carry a restricted script past the scriptable classes.
+bool reachesOtherObjects(const Method& method) {
+  static const Selector kByName[] = {Selector("valueForKey:"), Selector("setValue:forKey:"),
+                                     Selector("valueForKeyPath:"), Selector("setValue:forKeyPath:"),
+                                     Selector("sortedArrayUsingDescriptors:")};
+  for (Selector selector : kByName) {
+    if (method.selector == selector) return true;
+  }
+  for (const std::string& type : method.argumentTypes) {
+    if (type == ":") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
@@ -78,6 +94,8 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
     lua_newtable(L);
     keep(table);
   }
+  lua_pushliteral(L, "__lua_objc_id");
+  keep(Slot::IdField);
   lua_setallocf(L, allocate, state);
 }
 
@@ -92,12 +110,18 @@ bool LuaBridgeState::reachesClass(const Class* cls) const {
 }
 
 const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
-  if (nameIndex < 0 && nameIndex > LUA_REGISTRYINDEX) nameIndex = lua_gettop(L) + nameIndex + 1;
+  nameIndex = luaAbsoluteIndex(L, nameIndex);
   const Class* cls = object->objectClass();
-  const void* name = lua_tostring(L, nameIndex);
-  auto found = members_.find(Key(cls, name));
-  if (found != members_.end()) return found->second;
+  Key key(cls, lua_tostring(L, nameIndex));
+  if (key == lastKey_) return *lastMember_;
+  auto found = members_.find(key);
+  if (found == members_.end()) found = members_.emplace(key, resolve(L, cls, nameIndex)).first;
+  lastKey_ = key;
+  lastMember_ = &found->second;
+  return found->second;
+}
 
+LuaMember LuaBridgeState::resolve(lua_State* L, const Class* cls, int nameIndex) {
   // The cache refers to the interned name by address, so the name must outlive the entry.
   push(L, Slot::Names);
   lua_pushvalue(L, nameIndex);
@@ -109,6 +133,7 @@ const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, in
   bool reachable = reached && reachesClass(reached);
   size_t length = 0;
   const char* text = lua_tolstring(L, nameIndex, &length);
-  return members_.emplace(Key(cls, name), LuaMember::resolve(cls, std::string_view(text, length), reachable))
-      .first->second;
+  LuaMember member = LuaMember::resolve(cls, std::string_view(text, length), reachable);
+  if (trust_ == LuaTrust::Downloaded && member.method && reachesOtherObjects(*member.method)) member.reachable = false;
+  return member;
 }

@@ -28,6 +28,7 @@ class LuaBridgeState {
     Callables,        // member name → the lua_objc_methodcall closure of that name
     StructureTypes,   // type encoding → the shared metatable of its structure userdata
     Names,            // member names that the member cache refers to, kept alive
+    IdField,          // the string "__lua_objc_id", pushed without hashing it again
     Count
   };
 
@@ -53,7 +54,13 @@ class LuaBridgeState {
     }
   };
 
+  // Works the member out, keeping its name alive for the cache.
+  LuaMember resolve(lua_State* L, const Class* cls, int nameIndex);
+
   LuaTrust trust_;
   int refs_[size_t(Slot::Count)] = {};
   std::unordered_map<Key, LuaMember, KeyHash> members_;
+  // A call asks for the member that its lookup just found: the last answer is checked first.
+  Key lastKey_{nullptr, nullptr};
+  const LuaMember* lastMember_ = nullptr;
 };

@@ -14,35 +14,37 @@ size_t slotSize(const std::string& type) {
   return (size + kSlotAlignment - 1) / kSlotAlignment * kSlotAlignment;
 }
 
-bool isObjectType(const std::string& type) {
-  std::string_view bare = TypeEncoding::withoutQualifiers(type);
-  return !bare.empty() && (bare[0] == '@' || bare[0] == '#');
-}
-
 }  // namespace
 
-LuaInvocationFrame::LuaInvocationFrame(const Method& method) : method_(method) {
-  const std::vector<std::string>& types = method.argumentTypes;
-  bool objectResult = isObjectType(method.returnType);
-  size_t total = objectResult ? 0 : slotSize(method.returnType);
-  for (const std::string& type : types) total += slotSize(type);
+LuaCallLayout LuaCallLayout::of(const Method& method) {
+  LuaCallLayout layout;
+  layout.method = &method;
+  for (const std::string& type : method.argumentTypes) {
+    layout.argumentTypes.emplace_back(TypeEncoding::withoutQualifiers(type));
+    layout.offsets.push_back(layout.bytes);
+    layout.bytes += slotSize(type);
+  }
+  layout.returnType = TypeEncoding::withoutQualifiers(method.returnType);
+  layout.objectResult = !layout.returnType.empty() && (layout.returnType[0] == '@' || layout.returnType[0] == '#');
+  layout.resultOffset = layout.bytes;
+  if (!layout.objectResult) layout.bytes += slotSize(layout.returnType);
+  return layout;
+}
 
+LuaInvocationFrame::LuaInvocationFrame(const LuaCallLayout& layout) : layout_(layout) {
   unsigned char* bytes = inline_;
-  if (total > kInlineBytes) {
-    heap_ = std::make_unique<std::max_align_t[]>((total + kSlotAlignment - 1) / kSlotAlignment);
+  if (layout.bytes > kInlineBytes) {
+    heap_ = std::make_unique<std::max_align_t[]>((layout.bytes + kSlotAlignment - 1) / kSlotAlignment);
     bytes = reinterpret_cast<unsigned char*>(heap_.get());
   }
-  std::memset(bytes, 0, total);
-  if (types.size() > kInlineArguments) {
-    manyArguments_.resize(types.size());
+  std::memset(bytes, 0, layout.bytes);
+  size_t count = layout.offsets.size();
+  if (count > kInlineArguments) {
+    manyArguments_.resize(count);
     arguments_ = manyArguments_.data();
   }
-  size_t offset = 0;
-  for (size_t i = 0; i < types.size(); ++i) {
-    arguments_[i] = bytes + offset;
-    offset += slotSize(types[i]);
-  }
-  result_ = objectResult ? static_cast<void*>(&objectResult_) : static_cast<void*>(bytes + offset);
+  for (size_t i = 0; i < count; ++i) arguments_[i] = bytes + layout.offsets[i];
+  result_ = layout.objectResult ? static_cast<void*>(&objectResult_) : static_cast<void*>(bytes + layout.resultOffset);
 }
 
 void LuaInvocationFrame::keep(id object) { kept_.push_back(std::move(object)); }

@@ -5,22 +5,36 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Class.h"
 
+// Where a method's arguments and result sit in a frame, worked out once per method.
+struct LuaCallLayout {
+  const Method* method = nullptr;
+  std::vector<std::string> argumentTypes;  // without qualifiers
+  std::string returnType;                  // without qualifiers
+  std::vector<size_t> offsets;             // of each argument
+  size_t resultOffset = 0;                 // of the result, unless it is an object
+  size_t bytes = 0;
+  bool objectResult = false;
+
+  static LuaCallLayout of(const Method& method);
+};
+
 class LuaInvocationFrame {
  public:
-  explicit LuaInvocationFrame(const Method& method);
+  explicit LuaInvocationFrame(const LuaCallLayout& layout);
   LuaInvocationFrame(const LuaInvocationFrame&) = delete;
   LuaInvocationFrame& operator=(const LuaInvocationFrame&) = delete;
 
-  size_t argumentCount() const noexcept { return method_.argumentTypes.size(); }
+  size_t argumentCount() const noexcept { return layout_.offsets.size(); }
   void* argument(size_t index) noexcept { return arguments_[index]; }
   // Keeps an object made for an argument alive until the call is over.
   void keep(id object);
 
-  void invoke(NSObject* receiver) { method_.invoke(receiver, arguments_, result_); }
+  void invoke(NSObject* receiver) { layout_.method->invoke(receiver, arguments_, result_); }
   // The result's bytes; an object or class result is an id.
   const void* result() const noexcept { return result_; }
 
@@ -28,7 +42,7 @@ class LuaInvocationFrame {
   static constexpr size_t kInlineBytes = 256;
   static constexpr size_t kInlineArguments = 8;
 
-  const Method& method_;
+  const LuaCallLayout& layout_;
   alignas(std::max_align_t) unsigned char inline_[kInlineBytes];
   std::unique_ptr<std::max_align_t[]> heap_;
   void* inlineArguments_[kInlineArguments];

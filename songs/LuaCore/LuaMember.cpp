@@ -32,10 +32,14 @@ LuaMember LuaMember::resolve(const Class* cls, std::string_view name, bool reach
       attributes.remove_prefix(comma == std::string_view::npos ? attributes.size() : comma + 1);
     }
     const Method* getter = cls->instanceMethod(Selector(getterName));
-    if (getter && getter->argumentTypes.empty() && getter->returnType != "v") member.getter = getter;
+    if (getter && getter->argumentTypes.empty() && getter->returnType != "v") {
+      member.getter = getter;
+      member.getterLayout = LuaCallLayout::of(*getter);
+    }
   }
   member.hasInstanceVariable = cls->instanceVariable(name) != nullptr;
   member.selector = callSelector(cls, name);
   member.method = cls->instanceMethod(member.selector);
+  if (member.method) member.methodLayout = LuaCallLayout::of(*member.method);
   return member;
 }

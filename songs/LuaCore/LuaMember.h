@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/runtime/Class.h"
+#include "songs/LuaCore/LuaInvocationFrame.h"
 
 struct LuaMember {
   // Whether scripts of the state may use members of the class at all.
@@ -16,12 +17,14 @@ struct LuaMember {
   std::string propertyType;       // the "T" component without the "T"
   bool propertyReadOnly = false;  // an "R" component
   const Method* getter = nullptr;  // the getter, when it takes no arguments and answers a value
+  LuaCallLayout getterLayout;
 
   bool hasInstanceVariable = false;
 
   // The call: "_" become ":", and one ":" is appended when the class has no method of the name.
   Selector selector;
   const Method* method = nullptr;  // null when the receiver has no such method
+  LuaCallLayout methodLayout;
 
   static LuaMember resolve(const Class* cls, std::string_view name, bool reachable);
 };

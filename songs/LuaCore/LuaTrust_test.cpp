@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSString.h"
 #include "platform/runtime/Class.h"
 #include "songs/LuaCore/LCLua.h"
 #include "songs/LuaCore/LuaTestObjects.h"
@@ -39,6 +40,8 @@ TEST(LuaTrustTest, DownloadedScriptsGetNoFilesProcessesModulesOrDebugging) {
       {"dofile", "nil", nullptr},
       {"loadfile", "nil", nullptr},
       {"load", "nil", nullptr},
+      {"newproxy", "nil", nullptr},
+      {"setfenv", "nil", nullptr},
       {"type(os.clock())", "number", "number"},
       {"type(os.time())", "number", "number"},
       {"type(os.date('%Y'))", "string", "string"},
@@ -76,7 +79,17 @@ TEST(LuaTrustTest, DownloadedScriptsReachOnlyScriptableClasses) {
   EXPECT_EQ(restricted.run("vault:open()"), "");
   EXPECT_EQ(LuaTestVault::opened, 0);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
-                             "Warning: Receiver class is not scriptable, for receiver LuaTestVault, selector open"});
+                             "Warning: Receiver is out of this script's reach, for receiver LuaTestVault, selector open"});
+
+  // Nor through the methods that reach objects by name.
+  auto view = makeRef<LuaTestView>();
+  view->setSuperview(makeRef<LuaTestView>());
+  restricted.setGlobalObject("view", view.get());
+  log.clear();
+  EXPECT_EQ(restricted.run("view:setValue_forKeyPath_(0.5, 'superview.alpha'); view:performSelector_('step')"), "");
+  EXPECT_EQ(view->superview()->alpha(), 1);
+  EXPECT_EQ(view->steps, 0);
+  EXPECT_EQ(log.lines().size(), 2u);
 
   LuaTestState bundle(LuaTrust::Bundle);
   EXPECT_EQ(bundle.run("LuaTestVault:open()"), "");
@@ -90,6 +103,19 @@ TEST(LuaTrustTest, DownloadedScriptsCannotReachBridgeMetatables) {
   EXPECT_EQ(evaluated(restricted, "getmetatable(view)"), "false");
   EXPECT_EQ(evaluated(restricted, "getmetatable(view:scaledPosition(1))"), "false");
   EXPECT_NE(restricted.run("setmetatable(view:echo({1}), {})"), "");
+}
+
+TEST(LuaTrustTest, GlobalsWithRaisingMetamethodsDoNotReachTheProgram) {
+  auto lua = LCLua::readyLua(LuaTrust::Downloaded);
+  lua->runBuffer("setmetatable(_G, {__index = function() error('no') end, __newindex = function() error('no') end})");
+  int value = 0;
+  NSLogCapture log;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(lua->intNamed(&value, "missing"));
+  testing::internal::GetCapturedStderr();
+  lua->pushPlistObjectWithName("v"_ns, "fresh");
+  lua->callFunctionWithArg("missing", nullptr);
+  EXPECT_EQ(lua_gettop(lua->state()), 0);
 }
 
 TEST(LuaTrustTest, RestrictedHostsRefusePrecompiledFiles) {

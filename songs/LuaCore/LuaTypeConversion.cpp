@@ -86,10 +86,9 @@ int unsupported(lua_State* L, std::string_view type) {
 int64_t luaNumberToInteger(lua_Number number) { return signedFrom(number); }
 
 void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvocationFrame& frame, size_t argument) {
-  std::string_view bare = TypeEncoding::withoutQualifiers(type);
-  if (bare.empty() || lua_isnone(L, index)) return;
+  if (type.empty() || lua_isnone(L, index)) return;
   void* slot = frame.argument(argument);
-  switch (bare[0]) {
+  switch (type[0]) {
     case 'B':
       if (lua_type(L, index) == LUA_TBOOLEAN) write<bool>(slot, lua_toboolean(L, index));
       return;
@@ -109,7 +108,10 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
       return;
     case '@': {
       if (lua_isnil(L, index)) return;
-      NSObject* object = lua_objc_getid(L, index);
+      // A string or number goes through the identity rule: the object it carries may have been
+      // changed since (a mutable string) and no longer be what the script holds.
+      int type = lua_type(L, index);
+      NSObject* object = type == LUA_TTABLE || type == LUA_TUSERDATA ? lua_objc_getid(L, index) : nullptr;
       if (!object) {
         id converted = lua_objc_topropertylist(L, index);
         object = converted.get();
@@ -130,7 +132,7 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
     case '(': case '[': case '{':
       if (lua_type(L, index) == LUA_TUSERDATA) {
         // Never more than the block holds, whatever the script passed.
-        size_t size = std::min(TypeEncoding::sizeOf(bare), lua_objlen(L, index));
+        size_t size = std::min(TypeEncoding::sizeOf(type), lua_objlen(L, index));
         std::memcpy(slot, lua_touserdata(L, index), size);
       }
       return;
@@ -140,9 +142,8 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
 }
 
 int pushLuaResult(lua_State* L, std::string_view type, const void* result, LuaResultOf of) {
-  std::string_view bare = TypeEncoding::withoutQualifiers(type);
-  if (bare.empty()) return unsupported(L, type);
-  switch (bare[0]) {
+  if (type.empty()) return unsupported(L, type);
+  switch (type[0]) {
     case 'v': return 0;
     case 'B': lua_pushboolean(L, read<bool>(result)); return 1;
     case 'c': lua_pushnumber(L, static_cast<lua_Number>(read<int8_t>(result))); return 1;
@@ -179,7 +180,7 @@ int pushLuaResult(lua_State* L, std::string_view type, const void* result, LuaRe
       return 1;
     }
     case '(': case '[': case '{':
-      lua_objc_pushstructure(L, result, TypeEncoding::sizeOf(bare), bare.substr(0, TypeEncoding::skip(bare)));
+      lua_objc_pushstructure(L, result, TypeEncoding::sizeOf(type), type.substr(0, TypeEncoding::skip(type)));
       return 1;
     default:
       return unsupported(L, type);

@@ -1,6 +1,6 @@
 #pragma once
 // Lua values to method arguments and method results to Lua values, by the first character of the
-// type code (after any qualifiers).
+// type code (types come without qualifiers, as LuaCallLayout keeps them).
 
 #include <cstdint>
 #include <string_view>

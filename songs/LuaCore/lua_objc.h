@@ -37,7 +37,6 @@ void lua_objc_pushid(lua_State* L, NSObject* object);
 void lua_objc_setid(lua_State* L, int index, NSObject* object);
 // The object the value carries, or null; valid while the value lives.
 NSObject* lua_objc_getid(lua_State* L, int index);
-inline bool lua_objc_isid(lua_State* L, int index) { return lua_objc_getid(L, index) != nullptr; }
 // Sets the bridge's "__index", "__newindex" and, when asked, "__gc" in the value's metatable.
 void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollection);
 // "__gc": releases the carried object.
@@ -76,5 +75,6 @@ int lua_objc_newindex(lua_State* L);
 // Asks the running coroutine to yield once the current bridged call returns.
 void lua_objc_yield(lua_State* L);
 // Starts the function on top of the stack, or continues a suspended state, as a coroutine with
-// no values; logs a run error. Answers lua_resume's status (LUA_YIELD while suspended).
+// no values; logs a run error. A state that is running already starts nothing (the function is
+// popped). Answers lua_resume's status (LUA_YIELD while suspended).
 int lua_objc_resume(lua_State* L);

@@ -3,10 +3,10 @@
 // Tables and userdata carry their object in their own metatable; basic values, which share one
 // metatable per type, carry theirs through the association table, keyed by the value itself.
 
-#include <cmath>
 #include <cstring>
 
 #include "songs/LuaCore/LuaBridgeState.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/lua_objc.h"
 
 namespace {
@@ -31,6 +31,15 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
+// The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
+NSObject* carriedByMetatable(lua_State* L) {
+  LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::IdField);
+  lua_rawget(L, -2);
+  auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return object;
+}
+
 // Scripts of a restricted state see "false" for the metatable on top of the stack and cannot
 // replace it: they could otherwise point a value at an object it holds no reference to.
 void protectFromScripts(lua_State* L, const LuaBridgeState& bridge) {
@@ -48,12 +57,6 @@ void pushBox(lua_State* L, NSObject* object) {
   lua_setmetatable(L, -2);
 }
 
-// Keys that a table cannot store.
-bool storableKey(lua_State* L, int index) {
-  if (lua_isnil(L, index)) return false;
-  return lua_type(L, index) != LUA_TNUMBER || !std::isnan(lua_tonumber(L, index));
-}
-
 void associateBasicValue(lua_State* L, int index, NSObject* object) {
   if (!lua_getmetatable(L, index)) {
     lua_newtable(L);
@@ -62,7 +65,7 @@ void associateBasicValue(lua_State* L, int index, NSObject* object) {
     lua_objc_configuremetatable(L, index, true);
   }
   lua_pop(L, 1);
-  if (!storableKey(L, index)) return;
+  if (!luaIsStorableKey(L, index)) return;
   LuaBridgeState& bridge = LuaBridgeState::of(L);
   bridge.push(L, LuaBridgeState::Slot::Associations);
   lua_pushvalue(L, index);
@@ -84,15 +87,14 @@ void associateBasicValue(lua_State* L, int index, NSObject* object) {
 
 void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
   bool isUserdata = lua_type(L, index) == LUA_TUSERDATA;
+  if (isUserdata && lua_objc_associated_type(L, index)) return;  // structures share their metatable
   if (!lua_getmetatable(L, index)) {
     lua_newtable(L);
     lua_pushvalue(L, -1);
     lua_setmetatable(L, index);
   }
   if (isUserdata) {
-    rawGetField(L, -1, kIdField);
-    auto* previous = static_cast<NSObject*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
+    NSObject* previous = carriedByMetatable(L);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -120,7 +122,7 @@ void lua_objc_pushid(lua_State* L, NSObject* object) {
 
 void lua_objc_setid(lua_State* L, int index, NSObject* object) {
   if (!object) return;
-  index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+  index = luaAbsoluteIndex(L, index);
   switch (lua_type(L, index)) {
     case LUA_TTABLE:
     case LUA_TUSERDATA:
@@ -142,18 +144,18 @@ NSObject* lua_objc_getid(lua_State* L, int index) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      rawGetField(L, -1, kIdField);
-      auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
-      lua_pop(L, 2);
+      NSObject* object = carriedByMetatable(L);
+      lua_pop(L, 1);
       return object;
     }
     case LUA_TBOOLEAN:
     case LUA_TNUMBER:
     case LUA_TSTRING: {
+      index = luaAbsoluteIndex(L, index);
       if (!lua_getmetatable(L, index)) return nullptr;
       lua_pop(L, 1);
       LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::Associations);
-      lua_pushvalue(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+      lua_pushvalue(L, index);
       lua_rawget(L, -2);
       auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
       lua_pop(L, 2);
@@ -202,7 +204,7 @@ void lua_objc_pushstructure(lua_State* L, const void* bytes, size_t size, std::s
 }
 
 void lua_objc_associate_objc_type(lua_State* L, int index, std::string_view encoding) {
-  index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+  index = luaAbsoluteIndex(L, index);
   if (lua_getmetatable(L, index)) {
     rawGetField(L, -1, kTypeField);
     bool tagged = !lua_isnil(L, -1);

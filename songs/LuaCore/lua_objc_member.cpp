@@ -59,9 +59,10 @@ void pushPropertyListOrObject(lua_State* L, NSObject* object) {
 // ---- reading ----------------------------------------------------------------------------------
 
 int pushGetterResult(lua_State* L, NSObject* object, const LuaMember& member) {
-  LuaInvocationFrame frame(*member.getter);
+  NSAutoreleasePool pool;
+  LuaInvocationFrame frame(member.getterLayout);
   frame.invoke(object);
-  return pushLuaResult(L, member.getter->returnType, frame.result(), LuaResultOf::Getter);
+  return pushLuaResult(L, member.getterLayout.returnType, frame.result(), LuaResultOf::Getter);
 }
 
 // Pushes the callable of the member name at `nameIndex`: one closure per name and state.
@@ -81,8 +82,8 @@ void pushCallable(lua_State* L, int nameIndex) {
   lua_remove(L, -2);
 }
 
+// Only reading a value makes objects; a callable needs no autorelease scope.
 int methodLookup(lua_State* L) {
-  NSAutoreleasePool pool;
   if (!isName(L, 2)) {
     lua_pushnil(L);
     return 1;
@@ -93,6 +94,7 @@ int methodLookup(lua_State* L) {
     const LuaMember& member = LuaBridgeState::of(L).member(L, object, 2);
     if (member.reachable && member.getter) return pushGetterResult(L, object, member);
     if (member.reachable && member.hasInstanceVariable) {
+      NSAutoreleasePool pool;
       pushPropertyListOrObject(L, object->valueForKey(nameAt(L, 2)).get());
       return 1;
     }
@@ -108,7 +110,7 @@ int methodCall(lua_State* L) {
   if (!receiver) return 0;
   const LuaMember& member = LuaBridgeState::of(L).member(L, receiver, lua_upvalueindex(1));
   if (!member.reachable) {
-    NSLog("Warning: Receiver class is not scriptable, for receiver %@, selector %@", receiver->className(),
+    NSLog("Warning: Receiver is out of this script's reach, for receiver %@, selector %@", receiver->className(),
           nameAt(L, lua_upvalueindex(1)));
     return 0;
   }
@@ -116,16 +118,15 @@ int methodCall(lua_State* L) {
     NSLog("Warning: Receiver method signature is nil, for receiver %@, selector %@", receiver, member.selector.name());
     return 0;
   }
-  LuaInvocationFrame frame(*member.method);
-  for (size_t i = 0; i < frame.argumentCount(); ++i) {
-    luaValueToArgument(L, int(i) + 2, member.method->argumentTypes[i], frame, i);
-  }
+  const LuaCallLayout& layout = member.methodLayout;
+  LuaInvocationFrame frame(layout);
+  for (size_t i = 0; i < frame.argumentCount(); ++i) luaValueToArgument(L, int(i) + 2, layout.argumentTypes[i], frame, i);
   wantsYield = 0;
   {
     NSAutoreleasePool pool;
     frame.invoke(receiver);
   }
-  return pushLuaResult(L, member.method->returnType, frame.result(), LuaResultOf::MethodCall);
+  return pushLuaResult(L, layout.returnType, frame.result(), LuaResultOf::MethodCall);
 }
 
 // ---- assigning --------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 // Index: pushing (objects to Lua values) / converting back (Lua values to objects, with the array
 // verdict and the identity rule).
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/lua_objc.h"
 
 namespace {
@@ -20,25 +20,10 @@ namespace {
 // as bridged objects (pushing) or as null (converting back) instead of recursing without end.
 constexpr int kMaxDepth = 64;
 
-bool storableKey(lua_State* L, int index) {
-  if (lua_isnil(L, index)) return false;
-  return lua_type(L, index) != LUA_TNUMBER || !std::isnan(lua_tonumber(L, index));
-}
-
 bool pushPropertyList(lua_State* L, NSObject* object, int depth);
 
 void pushPropertyListOrObject(lua_State* L, NSObject* object, int depth) {
   if (!pushPropertyList(L, object, depth)) lua_objc_pushid(L, object);
-}
-
-// Stores the key and value on top of the stack into the table below them, or drops a pair
-// whose key a table cannot hold.
-void storePair(lua_State* L) {
-  if (storableKey(L, -2)) {
-    lua_rawset(L, -3);
-  } else {
-    lua_pop(L, 2);
-  }
 }
 
 bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
@@ -70,7 +55,7 @@ bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
     for (const auto& [key, value] : *dictionary) {
       pushPropertyListOrObject(L, key.get(), depth + 1);
       pushPropertyListOrObject(L, value.get(), depth + 1);
-      storePair(L);
+      luaStorePair(L);
     }
     return true;
   }
@@ -172,6 +157,5 @@ id toPropertyList(lua_State* L, int index, int depth) {
 bool lua_objc_pushpropertylist(lua_State* L, NSObject* object) { return pushPropertyList(L, object, 0); }
 
 id lua_objc_topropertylist(lua_State* L, int index) {
-  index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-  return toPropertyList(L, index, 0);
+  return toPropertyList(L, luaAbsoluteIndex(L, index), 0);
 }

@@ -41,7 +41,12 @@ int loadTextString(lua_State* L) {
 
 // Content from outside the bundle: no files, processes, modules or debug access.
 void restrictLibraries(lua_State* L) {
-  for (const char* name : {"dofile", "loadfile", "load", "require", "module"}) clearField(L, LUA_GLOBALSINDEX, name);
+  // newproxy makes userdata whose "__gc" a script writes: an error there would be raised by
+  // whatever allocation ran the collector, outside any protected call. setfenv could swap the
+  // globals the program reads.
+  for (const char* name : {"dofile", "loadfile", "load", "require", "module", "newproxy", "setfenv"}) {
+    clearField(L, LUA_GLOBALSINDEX, name);
+  }
   lua_pushcfunction(L, loadTextString);
   lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
   lua_getglobal(L, "os");
@@ -141,6 +146,9 @@ int lua_objc_resume(lua_State* L) {
     lua_settop(L, 0);  // what the yield handed over
   } else if (status != 0 || !lua_isfunction(L, -1)) {
     return status;  // finished with an error, or nothing to start
+  } else if (lua_Debug running; lua_getstack(L, 0, &running)) {
+    lua_pop(L, 1);  // called from the script itself: resuming would overwrite its frame
+    return status;
   }
   int base = status == LUA_YIELD ? 0 : lua_gettop(L) - 1;
   status = lua_resume(L, 0);

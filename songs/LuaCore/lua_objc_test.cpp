@@ -8,6 +8,7 @@
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSMutableString.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
@@ -127,6 +128,17 @@ TEST_F(LuaBridgeTest, BasicValuesComeBackAsTheObjectsTheyCarry) {
   EXPECT_EQ(back.get(), text.get());
   EXPECT_EQ(lua_objc_getid(state.L, -1), text.get());
   lua_pop(state.L, 1);
+}
+
+TEST_F(LuaBridgeTest, StringArgumentsAreWhatTheScriptHoldsEvenIfTheirObjectChanged) {
+  auto text = makeRef<NSMutableString>("abc");
+  lua_objc_pushpropertylist(state.L, text.get());
+  lua_setglobal(state.L, "s");
+  ASSERT_EQ(state.run("view:addAnimation_forKey_(s, 'k')"), "");
+  EXPECT_EQ(view->lastObject.get(), text.get());
+  text->setString("changed");
+  ASSERT_EQ(state.run("view:addAnimation_forKey_(s, 'k')"), "");
+  EXPECT_EQ(view->lastObject->description(), "abc");
 }
 
 TEST_F(LuaBridgeTest, ValuesThatAreNotPropertyListsBecomeNull) {

@@ -1,9 +1,7 @@
 #include "songs/Midi/KBMidiEvent.h"
 
-#include "platform/foundation/NSCoder.h"
-#include "platform/foundation/NSError.h"
-#include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/Midi/chartArchiving.h"
 
 void KBMidiEvent::encodeWithCoder(NSCoder* coder) const {
   coder->encodeInt32ForKey(type_, "type");
@@ -12,8 +10,7 @@ void KBMidiEvent::encodeWithCoder(NSCoder* coder) const {
   coder->encodeInt32ForKey(note_, "note");
   coder->encodeInt32ForKey(channel_, "channel");
   coder->encodeInt32ForKey(velocity_, "velocity");
-  // Only markers have a text; notes leave it out, as nil.
-  if (type_ == kMarker) coder->encodeObjectForKey(makeRef<NSString>(text_), "text");
+  coder->encodeObjectForKey(archivedString(text_), "text");
 }
 
 bool KBMidiEvent::initWithCoder(NSCoder* coder) {
@@ -23,8 +20,8 @@ bool KBMidiEvent::initWithCoder(NSCoder* coder) {
   note_ = coder->decodeInt32ForKey("note");
   channel_ = coder->decodeInt32ForKey("channel");
   velocity_ = coder->decodeInt32ForKey("velocity");
-  text_ = std::string(textOf(coder->decodeObjectOfClassForKey<NSString>("text")));
-  return !coder->error();
+  text_ = decodeStringForKey(coder, "text");
+  return true;
 }
 
 BOPBOP_REGISTER(KBMidiEvent) {}

@@ -1,6 +1,6 @@
 #include "songs/Midi/KBMidiFile.h"
 
-// Sections: tempo changes, tracks and bytes, keyed archiving, reading a MIDI file (marker texts,
+// Sections: tempo changes, tracks and bytes, archive form, reading a MIDI file (marker texts,
 // reader callbacks, the factory).
 
 #include <unistd.h>
@@ -13,13 +13,12 @@
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSCoder.h"
-#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "songs/Midi/ChartCoding.h"
+#include "songs/Midi/chartArchiving.h"
 #include "songs/Midi/rdmid.h"
 
 // ---- tempo changes ----------------------------------------------------------------------------
@@ -86,44 +85,38 @@ bool KBMidiFile::writeToFileAtomically(const std::string& path, bool atomically)
   return written;
 }
 
-// ---- keyed archiving -------------------------------------------------------------------------
-
-namespace {
-
-// An empty text is left out, so it reads back as nil.
-void encodeText(NSCoder* coder, const std::string& text, std::string_view key) {
-  if (!text.empty()) coder->encodeObjectForKey(makeRef<NSString>(text), key);
-}
-
-}  // namespace
+// ---- archive form -----------------------------------------------------------------------------
 
 void KBMidiFile::encodeWithCoder(NSCoder* coder) const {
-  encodeText(coder, title_, "title");
-  encodeText(coder, copyrightInfo_, "copyrightInfo");
+  coder->encodeObjectForKey(archivedString(title_), "title");
+  coder->encodeObjectForKey(archivedString(copyrightInfo_), "copyrightInfo");
   coder->encodeIntegerForKey(trackID_, "trackID");
-  chart_coding::encodeArray(coder, tracks_, "tracks");
+  coder->encodeObjectForKey(archivedArray(tracks_), "tracks");
   coder->encodeDoubleForKey(timeDivision_, "timeDivision");
   coder->encodeDoubleForKey(tempo_, "exactTempo");
+  // Readers that predate "exactTempo" take the whole beats.
+  coder->encodeIntegerForKey(static_cast<NSInteger>(tempo_), "tempo");
   coder->encodeObjectForKey(makeRef<NSData>(rawData_), "rawData");
-  chart_coding::encodeArray(coder, tempoChanges_, "tempoChanges");
+  coder->encodeObjectForKey(archivedArray(tempoChanges_), "tempoChanges");
 }
 
 bool KBMidiFile::initWithCoder(NSCoder* coder) {
-  title_ = std::string(textOf(coder->decodeObjectOfClassForKey<NSString>("title")));
-  copyrightInfo_ = std::string(textOf(coder->decodeObjectOfClassForKey<NSString>("copyrightInfo")));
+  title_ = decodeStringForKey(coder, "title");
+  copyrightInfo_ = decodeStringForKey(coder, "copyrightInfo");
   trackID_ = coder->decodeIntegerForKey("trackID");
+  if (!decodeListForKey(coder, "tracks", tracks_)) return false;
   timeDivision_ = coder->decodeDoubleForKey("timeDivision");
-  // Older archives hold the tempo only as a whole number.
-  tempo_ = coder->containsValueForKey("exactTempo") ? coder->decodeDoubleForKey("exactTempo")
-                                                    : double(coder->decodeIntegerForKey("tempo"));
-  Ref<NSData> raw = coder->decodeObjectOfClassForKey<NSData>("rawData");
-  rawData_ = raw ? raw->byteVector() : std::vector<uint8_t>();
-  std::vector<Ref<KBMidiTempoMap>> changes;
-  if (!chart_coding::decodeArray(coder, "tracks", tracks_) ||
-      !chart_coding::decodeArray(coder, "tempoChanges", changes))
-    return false;
-  setTempoChanges(std::move(changes));
-  return !coder->error();
+  if (coder->containsValueForKey("exactTempo")) {
+    tempo_ = coder->decodeDoubleForKey("exactTempo");
+  } else if (coder->containsValueForKey("tempo")) {
+    tempo_ = double(coder->decodeIntegerForKey("tempo"));
+  }
+  Ref<NSData> rawData = coder->decodeObjectOfClassForKey<NSData>("rawData");
+  rawData_ = rawData ? rawData->byteVector() : std::vector<uint8_t>();
+  std::vector<Ref<KBMidiTempoMap>> tempoChanges;
+  if (!decodeListForKey(coder, "tempoChanges", tempoChanges)) return false;
+  setTempoChanges(std::move(tempoChanges));
+  return true;
 }
 
 // ---- reading a MIDI file ----------------------------------------------------------------------

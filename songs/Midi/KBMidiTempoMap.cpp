@@ -1,7 +1,6 @@
 #include "songs/Midi/KBMidiTempoMap.h"
 
 #include "platform/foundation/NSCoder.h"
-#include "platform/foundation/NSError.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void KBMidiTempoMap::encodeWithCoder(NSCoder* coder) const {
@@ -12,7 +11,7 @@ void KBMidiTempoMap::encodeWithCoder(NSCoder* coder) const {
 bool KBMidiTempoMap::initWithCoder(NSCoder* coder) {
   startTime_ = coder->decodeDoubleForKey("startTime");
   tempo_ = coder->decodeDoubleForKey("tempo");
-  return !coder->error();
+  return true;
 }
 
 BOPBOP_REGISTER(KBMidiTempoMap) {}

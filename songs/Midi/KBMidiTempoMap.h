@@ -1,6 +1,6 @@
 #pragma once
 // One tempo change of a chart: from startTime (ticks) on, the tempo in beats per minute.
-// Immutable once made or decoded, so a chart can index its tempo changes once they are added.
+// Immutable once made (or read from an archive), so a chart can index its tempo changes.
 
 #include "platform/foundation/NSCoding.h"
 #include "platform/runtime/NSObject.h"
@@ -19,5 +19,5 @@ class KBMidiTempoMap : public NSObject, public NSCoding {
 
  private:
   double startTime_ = 0;
-  double tempo_ = 120;
+  double tempo_ = 0;
 };

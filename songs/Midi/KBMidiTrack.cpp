@@ -1,10 +1,12 @@
 #include "songs/Midi/KBMidiTrack.h"
 
 #include "platform/runtime/ClassBuilder.h"
-#include "songs/Midi/ChartCoding.h"
+#include "songs/Midi/chartArchiving.h"
 
-void KBMidiTrack::encodeWithCoder(NSCoder* coder) const { chart_coding::encodeArray(coder, events_, "events"); }
+void KBMidiTrack::encodeWithCoder(NSCoder* coder) const {
+  coder->encodeObjectForKey(archivedArray(events_), "events");
+}
 
-bool KBMidiTrack::initWithCoder(NSCoder* coder) { return chart_coding::decodeArray(coder, "events", events_); }
+bool KBMidiTrack::initWithCoder(NSCoder* coder) { return decodeListForKey(coder, "events", events_); }
 
 BOPBOP_REGISTER(KBMidiTrack) {}

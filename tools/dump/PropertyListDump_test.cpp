@@ -63,12 +63,13 @@ TEST(PropertyListDumpTest, ChartArchivesShowTheirObjectsOnce) {
   Ref<KBMidiFile> chart = KBMidiFile::createWithContentsOfFile(path.string());
   fs::remove(path);
   ASSERT_TRUE(chart);
-  std::string text = dumpOf(chart_archive::archivedCharts(NSDictionary::dictionaryWithEntries({{1, chart}, {2, chart}})));
+  Ref<NSDictionary> charts = NSDictionary::dictionaryWithEntries({{1, chart}, {2, chart}});
+  std::string text = dumpOf(chart_archive::archivedCharts(charts));
   EXPECT_EQ(text.rfind("keyed archive (binary property list, ", 0), 0u) << text;
   for (const char* line : {"root = NSDictionary #1 {\n", "  1 = KBMidiFile #", "    title = \"Song\"\n",
                            "        KBMidiEvent #", "            text = \"TITLE:Song\"\n", "            note = 60\n",
-                           "            time = 0.5\n", "    rawData = <", " bytes: 4d546864 00000006 00000001 01e04d54 726b0000 ",
-                           "    exactTempo = 120\n"}) {
+                           "            time = 0.5\n", "    rawData = <",
+                           " bytes: 4d546864 00000006 00000001 01e04d54 726b0000 ", "    exactTempo = 120\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   size_t second = text.find("  2 = KBMidiFile #");
