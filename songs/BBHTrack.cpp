@@ -7,7 +7,6 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/FileData.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
@@ -38,15 +37,10 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 
 // ---- reading a package ------------------------------------------------------------------------
 
-bool BBHTrack::isPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
 Ref<BBHTrack> BBHTrack::createWithContentsOfDirectory(const std::string& path) {
   Ref<NSString> folder = makeRef<NSString>(path);
   Ref<NSString> id = folder->lastPathComponent()->stringByDeletingPathExtension();
-  if (!isPlainName(id->utf8())) {
+  if (!BBHTheme::isSafeName(id->utf8())) {
     NSLog("Song package %@ skipped: \"%@\" is no song id", folder, id);
     return nullptr;
   }
@@ -72,7 +66,7 @@ Ref<T> entry(const NSDictionary& info, std::string_view key) {
 // A theme name is looked up as "<name>.bbhTheme" inside a themes folder, so it must stay there.
 Ref<NSString> themeNameEntry(const Ref<NSString>& name, std::string_view where) {
   if (!name) return nullptr;
-  if (BBHTrack::isPlainName(name->utf8())) return NSString::stringWithString(name);
+  if (BBHTheme::isSafeName(name->utf8())) return NSString::stringWithString(name);
   NSLog("Theme name \"%@\" of %s ignored: it names no theme folder", name, std::string(where).c_str());
   return nullptr;
 }
@@ -191,20 +185,18 @@ Ref<NSString> BBHTrack::themeNameForDifficultyLevel(const Ref<NSNumber>& level) 
   return themeName_;
 }
 
-Ref<NSString> BBHTrack::themePathForDifficultyLevel(const Ref<NSNumber>& level) const {
-  std::vector<std::string> candidates;
+Ref<BBHTheme> BBHTrack::themeForDifficultyLevel(const Ref<NSNumber>& level) const {
   if (Ref<NSString> name = themeNameForDifficultyLevel(level)) {
     std::string folder = name->utf8() + ".bbhTheme";
-    candidates = {pathIn(pathIn(ApplicationHome::documentsPath(), "Themes"), folder),
-                  pathIn(pathIn(NSBundle::mainBundle()->resourcePath(), "Themes"), folder)};
-  } else if (trackPath_) {
-    candidates = {pathIn(trackPath_->utf8(), "Level_" + levelText(level) + ".bbhTheme"),
-                  pathIn(trackPath_->utf8(), "default.bbhTheme")};
+    std::string downloaded = pathIn(pathIn(ApplicationHome::documentsPath(), "Themes"), folder);
+    if (isFolder(downloaded)) return BBHTheme::createWithContentsOfDirectory(downloaded);
+    return BBHTheme::createWithContentsOfDirectory(pathIn(BBHTheme::bundleThemesFolder(), folder));
   }
-  for (const std::string& candidate : candidates) {
-    if (isFolder(candidate)) return makeRef<NSString>(candidate);
-  }
-  return nullptr;
+  if (!trackPath_) return nullptr;
+  if (Ref<BBHTheme> own = BBHTheme::createWithContentsOfDirectory(
+          pathIn(trackPath_->utf8(), "Level_" + levelText(level) + ".bbhTheme")))
+    return own;
+  return BBHTheme::createWithContentsOfDirectory(pathIn(trackPath_->utf8(), "default.bbhTheme"));
 }
 
 // ---- progress attributes ----------------------------------------------------------------------
@@ -257,4 +249,5 @@ BOPBOP_REGISTER(BBHTrack) {
   cls.method<&BBHTrack::artworkFilePath>("artworkFilePath");
   cls.method<&BBHTrack::isExpired>("isExpired");
   cls.method<&BBHTrack::themeNameForDifficultyLevel>("themeNameForDifficultyLevel:");
+  cls.method<&BBHTrack::themeForDifficultyLevel>("themeForDifficultyLevel:");
 }

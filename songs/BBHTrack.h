@@ -18,6 +18,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "scene/BBHAttributedObject.h"
+#include "songs/BBHTheme.h"
 
 class BBHTrack : public BBHAttributedObject {
   BOPBOP_CLASS(BBHTrack, BBHAttributedObject)
@@ -83,10 +84,10 @@ class BBHTrack : public BBHAttributedObject {
   // ---- themes
   // The "levelThemes" entry of the level, else themeName, else nil.
   Ref<NSString> themeNameForDifficultyLevel(const Ref<NSNumber>& level) const;
-  // The folder of the level's theme: a named theme from Documents/Themes, else from the bundle's
-  // Themes; without a name the package's own "Level_<level>.bbhTheme", else its
-  // "default.bbhTheme". Nil when none exists (the game then uses the default theme).
-  Ref<NSString> themePathForDifficultyLevel(const Ref<NSNumber>& level) const;
+  // The level's theme: a named theme from Documents/Themes, else from the bundle's Themes; without
+  // a name the package's own "Level_<level>.bbhTheme", else its "default.bbhTheme". Nil when none
+  // exists (the game then uses the default theme).
+  Ref<BBHTheme> themeForDifficultyLevel(const Ref<NSNumber>& level) const;
 
   // ---- progress kept per level in the attributes
   void setAsBossTrackForDifficultyLevel(bool boss, const Ref<NSNumber>& level);
@@ -98,9 +99,6 @@ class BBHTrack : public BBHAttributedObject {
   // ---- equality: by unique id, between objects of exactly the same class
   size_t hash() const override;
   bool isEqual(const NSObject* other) const override;
-
-  // A theme name or song id that names one entry of its folder, nothing above or below it.
-  static bool isPlainName(std::string_view name);
 
  private:
   void readInfo(const NSDictionary& info);

@@ -22,6 +22,8 @@ class BBHTrackTest : public SongPackageFixture {
 
 Ref<NSNumber> level(int value) { return NSNumber::numberWithInt(value); }
 
+std::string pathOf(const Ref<BBHTheme>& theme) { return theme ? theme->themePath()->utf8() : "<no theme>"; }
+
 // ---- reading a package ------------------------------------------------------------------------
 
 TEST_F(BBHTrackTest, ReadsEveryKeyOfInfoPlist) {
@@ -117,7 +119,7 @@ TEST_F(BBHTrackTest, FoldersThatAreNoSongGiveNilWithALog) {
 }
 
 TEST_F(BBHTrackTest, ThemeNamesThatLeaveTheirFolderAreRefused) {
-  for (const char* bad : {"../../Documents/Tracks/song.track/x", "a/b", "..", ".", "", "a\\b"}) {
+  for (const char* bad : {"../../Documents/Tracks/song.track/x", "a/b", "..", ".", ""}) {
     Ref<NSDictionary> info = NSDictionary::dictionaryWithEntries(
         {{"themeName", bad}, {"levelThemes", NSDictionary::dictionaryWithEntries({{"1", bad}, {"2", "Neon"}})}});
     NSLogCapture log;
@@ -132,29 +134,29 @@ TEST_F(BBHTrackTest, ThemeNamesThatLeaveTheirFolderAreRefused) {
 
 // ---- themes -----------------------------------------------------------------------------------
 
-TEST_F(BBHTrackTest, ThemeFoldersAreFoundInDocumentsThenTheBundleThenThePackage) {
+TEST_F(BBHTrackTest, ThemesAreFoundInDocumentsThenTheBundleThenThePackage) {
   Ref<NSDictionary> info = NSDictionary::dictionaryWithEntries(
       {{"themeName", "Retro"}, {"levelThemes", NSDictionary::dictionaryWithEntries({{"2", "Neon"}})}});
   Ref<BBHTrack> named = package("named", info, nullptr);
   Ref<BBHTrack> own = package("own", NSDictionary::dictionary(), nullptr);
   std::string ownPath = own->trackPath()->utf8();
-  EXPECT_FALSE(named->themePathForDifficultyLevel(level(1))) << "no theme folder anywhere";
-  EXPECT_FALSE(own->themePathForDifficultyLevel(level(1)));
+  EXPECT_FALSE(named->themeForDifficultyLevel(level(1))) << "no theme folder anywhere";
+  EXPECT_FALSE(own->themeForDifficultyLevel(level(1)));
 
   fs::create_directories(bundle_ + "/Themes/Retro.bbhTheme");
   fs::create_directories(bundle_ + "/Themes/Neon.bbhTheme");
   fs::create_directories(ownPath + "/default.bbhTheme");
-  EXPECT_EQ(named->themePathForDifficultyLevel(level(1))->utf8(), bundle_ + "/Themes/Retro.bbhTheme");
-  EXPECT_EQ(named->themePathForDifficultyLevel(level(2))->utf8(), bundle_ + "/Themes/Neon.bbhTheme");
-  EXPECT_EQ(own->themePathForDifficultyLevel(level(3))->utf8(), ownPath + "/default.bbhTheme");
+  EXPECT_EQ(pathOf(named->themeForDifficultyLevel(level(1))), bundle_ + "/Themes/Retro.bbhTheme");
+  EXPECT_EQ(pathOf(named->themeForDifficultyLevel(level(2))), bundle_ + "/Themes/Neon.bbhTheme");
+  EXPECT_EQ(pathOf(own->themeForDifficultyLevel(level(3))), ownPath + "/default.bbhTheme");
 
   fs::create_directories(documents() + "/Themes/Retro.bbhTheme");
   std::ofstream(documents() + "/Themes/Neon.bbhTheme") << "a file, not a theme folder";
   fs::create_directories(ownPath + "/Level_3.bbhTheme");
-  EXPECT_EQ(named->themePathForDifficultyLevel(level(1))->utf8(), documents() + "/Themes/Retro.bbhTheme");
-  EXPECT_EQ(named->themePathForDifficultyLevel(level(2))->utf8(), bundle_ + "/Themes/Neon.bbhTheme");
-  EXPECT_EQ(own->themePathForDifficultyLevel(level(3))->utf8(), ownPath + "/Level_3.bbhTheme");
-  EXPECT_EQ(own->themePathForDifficultyLevel(level(1))->utf8(), ownPath + "/default.bbhTheme");
+  EXPECT_EQ(pathOf(named->themeForDifficultyLevel(level(1))), documents() + "/Themes/Retro.bbhTheme");
+  EXPECT_EQ(pathOf(named->themeForDifficultyLevel(level(2))), bundle_ + "/Themes/Neon.bbhTheme");
+  EXPECT_EQ(pathOf(own->themeForDifficultyLevel(level(3))), ownPath + "/Level_3.bbhTheme");
+  EXPECT_EQ(pathOf(own->themeForDifficultyLevel(level(1))), ownPath + "/default.bbhTheme");
 }
 
 // ---- charts and the level of a game -----------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
-#include "songs/BBHTrack.h"
+#include "songs/BBHTheme.h"
 #include "songs/ChartArchive.h"
 #include "tools/songpack/AudioFileInfo.h"
 #include "tools/songpack/InfoPlistWriter.h"
@@ -47,7 +47,7 @@ bool SongPackageBuilder::checkThemeNames() {
   if (sources_.metadata.themeName) names.push_back(*sources_.metadata.themeName);
   for (const auto& entry : sources_.metadata.levelThemes) names.push_back(entry.second);
   for (const std::string& name : names) {
-    if (!BBHTrack::isPlainName(name)) return fail("a theme name is a plain folder name, not \"" + name + "\"");
+    if (!BBHTheme::isSafeName(name)) return fail("a theme name is a plain folder name, not \"" + name + "\"");
   }
   return true;
 }
