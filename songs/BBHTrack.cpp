@@ -38,10 +38,14 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 // ---- reading a package ------------------------------------------------------------------------
 
 Ref<BBHTrack> BBHTrack::createWithContentsOfDirectory(const std::string& path) {
-  Ref<NSString> folder = makeRef<NSString>(path);
-  Ref<NSString> id = folder->lastPathComponent()->stringByDeletingPathExtension();
-  if (!BBHTheme::isSafeName(id->utf8())) {
-    NSLog("Song package %@ skipped: \"%@\" is no song id", folder, id);
+  Ref<NSString> folder = NSString::stringWithUTF8String(path);
+  if (!folder) {
+    NSLog("Song package skipped: its path is not UTF-8");
+    return nullptr;
+  }
+  Ref<NSString> uniqueID = folder->lastPathComponent()->stringByDeletingPathExtension();
+  if (!BBHTheme::isSafeName(uniqueID->utf8())) {
+    NSLog("Song package %@ skipped: \"%@\" is no song id", folder, uniqueID);
     return nullptr;
   }
   Ref<NSDictionary> info = PropertyListFile::dictionaryWithContentsOfFile(pathIn(path, "info.plist"));
@@ -50,7 +54,7 @@ Ref<BBHTrack> BBHTrack::createWithContentsOfDirectory(const std::string& path) {
     return nullptr;
   }
   Ref<BBHTrack> track = makeRef<BBHTrack>();
-  track->uniqueID_ = id;
+  track->uniqueID_ = uniqueID;
   track->trackPath_ = folder;
   track->readInfo(*info);
   return track;

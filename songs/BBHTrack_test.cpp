@@ -106,6 +106,7 @@ TEST_F(BBHTrackTest, FoldersThatAreNoSongGiveNilWithALog) {
       {"info.plist that is an array", "array.track",
        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", "no readable info.plist"},
       {"an id of one dot", "..track", "", "is no song id"},
+      {"a folder name that is not UTF-8", "caf\xE9.track", "", "its path is not UTF-8"},
   };
   for (const Case& c : cases) {
     std::string path = documentsTracks() + "/" + c.folder;
