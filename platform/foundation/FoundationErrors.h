@@ -19,7 +19,6 @@ enum : NSInteger {
   NSPropertyListReadCorruptError = 3840,
   NSPropertyListWriteInvalidError = 3852,
   NSCoderReadCorruptError = 4864,
-  NSCoderValueNotFoundError = 4865,
   NSCoderInvalidValueError = 4866,
 };
 

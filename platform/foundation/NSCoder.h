@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/foundation/FoundationTypes.h"
+#include "platform/foundation/NSError.h"
 #include "platform/runtime/NSObject.h"
 
-class NSError;
 
 class NSCoder : public NSObject {
   BOPBOP_CLASS(NSCoder, NSObject)

@@ -37,6 +37,7 @@ class ArchiveTestNote : public NSObject, public NSCoding {
   Ref<NSString> text;
   Ref<ArchiveTestNote> partner;
   bool refuse = false;
+  bool timed = false;  // the archive held a time
 
   void encodeWithCoder(NSCoder* coder) const override {
     coder->encodeInt32ForKey(lane, "lane");
@@ -55,6 +56,7 @@ class ArchiveTestNote : public NSObject, public NSCoding {
     held = coder->decodeBoolForKey("held");
     margin = coder->decodeFloatForKey("margin");
     time = coder->decodeDoubleForKey("time");
+    timed = coder->containsValueForKey("time");
     NSUInteger length = 0;
     const uint8_t* data = coder->decodeBytesForKeyReturnedLength("bytes", &length);
     bytes.assign(data, data + length);
@@ -145,6 +147,7 @@ TEST(NSKeyedArchiverTest, CodedGraphKeepsEveryValueAndItsSharedObject) {
     EXPECT_EQ(note->held, i == 1);
     EXPECT_EQ(note->margin, 0.1f);
     EXPECT_EQ(note->time, 1.0 / 3.0);
+    EXPECT_TRUE(note->timed);
     EXPECT_EQ(note->bytes, (std::vector<uint8_t>{0, uint8_t(i), 0xFF}));
     EXPECT_EQ(note->text->utf8(), "note " + std::to_string(i) + " \u00e9");
   }
@@ -255,6 +258,7 @@ TEST(NSKeyedArchiverTest, ReadsArchivesWrittenByOtherImplementations) {
   EXPECT_EQ(note->lane, 4);
   EXPECT_FALSE(note->text);
   EXPECT_EQ(note->time, 0.0);
+  EXPECT_FALSE(note->timed);
 }
 
 // Python's plistlib knows UIDs; it follows the archive's references on its own.

@@ -194,27 +194,29 @@ TEST(NSPropertyListSerializationTest, HostileInputAnswersNilWithAnError) {
   }
 }
 
-TEST(NSPropertyListSerializationTest, EveryDamagedByteOrLengthOfABinaryListIsSurvived) {
-  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(everyKind(),
-                                                                                 NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+class DamagedPropertyList : public testing::TestWithParam<NSPropertyListFormat> {};
+
+// Every shortened form and every byte set to a few telling values: nil with an error or a value,
+// never a crash.
+TEST_P(DamagedPropertyList, EveryDamagedByteOrLengthIsSurvived) {
+  auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(everyKind(), GetParam(), 0, nullptr);
   std::string valid(static_cast<const char*>(data->bytes()), data->length());
-  for (size_t length = 0; length < valid.size(); ++length) {
+  auto survives = [](const std::string& bytes) {
     Ref<NSError> error;
-    if (!parse(bytesOf(valid.substr(0, length)), &error)) {
-      EXPECT_TRUE(error) << length;
-    }
-  }
+    return parse(bytesOf(bytes), &error) || error;
+  };
+  for (size_t length = 0; length < valid.size(); ++length) EXPECT_TRUE(survives(valid.substr(0, length))) << length;
   for (size_t at = 0; at < valid.size(); ++at) {
-    for (char value : {'\x00', '\x0F', '\x7F', '\xFF'}) {
+    for (char value : {'\x00', '\x0F', '<', '\x7F', '\xFF'}) {
       std::string damaged = valid;
       damaged[at] = value;
-      Ref<NSError> error;
-      if (!parse(bytesOf(damaged), &error)) {
-        EXPECT_TRUE(error) << at;
-      }
+      EXPECT_TRUE(survives(damaged)) << at;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedPropertyList,
+                         testing::Values(NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0));
 
 // ---- files ----------------------------------------------------------------------------------
 
