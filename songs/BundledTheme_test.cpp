@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/graphics/UIImage.h"
 #include "songs/BBHTheme.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 #include "songs/LuaCore/LuaHeaders.h"
@@ -455,6 +458,33 @@ TEST(BundledTheme, EveryImageOfTheFolderIsNamedByTheScript) {
     if (extension == ".png" || extension == ".jpg") images.insert(entry.path().filename().string());
   }
   EXPECT_EQ(images, named);
+}
+
+class BundledThemeInTheBundle : public testing::Test {
+ protected:
+  void SetUp() override { NSBundle::setMainBundlePath(sourceFolder() + "/resources"); }
+  void TearDown() override { NSBundle::setMainBundlePath(""); }
+};
+
+TEST_F(BundledThemeInTheBundle, IsTheDefaultThemeWithAFullScreenBackgroundForEveryKindOfGame) {
+  Ref<BBHTheme> theme = BBHTheme::defaultTheme();
+  ASSERT_TRUE(theme);
+  EXPECT_EQ(theme->title()->utf8(), "Platter");
+  EXPECT_FALSE(theme->parentTheme());
+  struct Case {
+    Ref<NSDictionary> settings;
+    const char* file;
+  };
+  for (const Case& test : {Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"numberOfPlayers", 1}}), "background.jpg"},
+                           Case{NSDictionary::dictionaryWithEntries({{"level", 0}, {"numberOfPlayers", 1}}), "background-kids.jpg"},
+                           Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"numberOfPlayers", 2}}), "background-2p.jpg"},
+                           Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"liveEnabled", true}}), "background-live.jpg"}}) {
+    Ref<NSString> path = theme->defaultBackgroundPathWithSettings(test.settings);
+    Ref<UIImage> image = theme->defaultBackgroundWithSettings(test.settings);
+    ASSERT_TRUE(path && image) << test.file;
+    EXPECT_EQ(path->utf8(), themeFolder() + "/" + test.file);
+    EXPECT_EQ(image->size(), (CGSize{320, 480})) << path->utf8();
+  }
 }
 
 // Before the game's operations exist, every call of the script reaches an object without them:
