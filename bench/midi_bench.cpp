@@ -1,11 +1,15 @@
-// Reading charts of growing size: the time per event must stay flat, also when every note has a
-// tempo change of its own.
+// Reading charts of growing size, up to 262,144 events: the time per event must stay flat, also
+// when every note has a tempo change of its own. Then the chart archive a song package carries:
+// writing and reading it back. Throughput is reported in MIDI or archive bytes per second.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "songs/ChartArchive.h"
 #include "songs/Midi/KBMidiFile.h"
 #include "testing/MidiFileWriter.h"
 
@@ -20,22 +24,49 @@ std::string writeChart(int notes, bool tempoPerNote) {
     midi.noteOn(0, 0, 60 + i % 12, 100).noteOff(120, 0, 60 + i % 12);
   }
   midi.endOfTrack();
-  std::string path = (std::filesystem::temp_directory_path() / ("midi_bench_" + std::to_string(notes) + ".mid")).string();
+  std::filesystem::path folder = std::filesystem::temp_directory_path();
+  std::string path = (folder / ("midi_bench_" + std::to_string(notes) + ".mid")).string();
   midi.writeTo(path);
   return path;
 }
 
 void readChart(benchmark::State& state, bool tempoPerNote) {
   std::string path = writeChart(int(state.range(0)), tempoPerNote);
+  int64_t bytes = int64_t(std::filesystem::file_size(path));
   for (auto _ : state) benchmark::DoNotOptimize(KBMidiFile::createWithContentsOfFile(path));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);  // a note on and a note off each
+  state.SetBytesProcessed(state.iterations() * bytes);
   std::filesystem::remove(path);
 }
 
 void BM_ReadChart(benchmark::State& state) { readChart(state, false); }
 void BM_ReadChartWithATempoPerNote(benchmark::State& state) { readChart(state, true); }
 
+Ref<NSDictionary> chartsOfNotes(int notes) {
+  std::string path = writeChart(notes, false);
+  Ref<KBMidiFile> chart = KBMidiFile::createWithContentsOfFile(path);
+  std::filesystem::remove(path);
+  return NSDictionary::dictionaryWithEntries({{1, chart}});
+}
+
+void BM_WriteChartArchive(benchmark::State& state) {
+  Ref<NSDictionary> charts = chartsOfNotes(int(state.range(0)));
+  int64_t bytes = int64_t(chart_archive::archivedCharts(charts)->length());
+  for (auto _ : state) benchmark::DoNotOptimize(chart_archive::archivedCharts(charts));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_ReadChartArchive(benchmark::State& state) {
+  Ref<NSData> archive = chart_archive::archivedCharts(chartsOfNotes(int(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(chart_archive::chartsFromData(archive));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  state.SetBytesProcessed(state.iterations() * int64_t(archive->length()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadChart)->Range(1 << 10, 1 << 17);
 BENCHMARK(BM_ReadChartWithATempoPerNote)->Range(1 << 10, 1 << 17);
+BENCHMARK(BM_WriteChartArchive)->Range(1 << 10, 1 << 13);
+BENCHMARK(BM_ReadChartArchive)->Range(1 << 10, 1 << 16);

@@ -164,7 +164,6 @@ BOPBOP_REGISTER(BBHTheme) {
   cls.property<&BBHTheme::themePath>("themePath");
   cls.property<&BBHTheme::version, &BBHTheme::setVersion>("version");
   cls.property<&BBHTheme::parentTheme>("parentTheme");
-  cls.method("pathForResource:", [](BBHTheme* self, Ref<NSString> name) {
-    return name ? self->pathForResource(name->utf8()) : nullptr;
-  });
+  cls.method("pathForResource:",
+             [](BBHTheme* self, Ref<NSString> name) { return name ? self->pathForResource(name->utf8()) : nullptr; });
 }

@@ -10,10 +10,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/TemporaryHome.h"
-#include "platform/graphics/CGImage.h"
-#include "platform/graphics/JPEGCodec.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/runtime/Class.h"
+#include "songs/ThemeTestImages.h"
 
 namespace {
 
@@ -39,11 +38,7 @@ class ThemeCenter : public testing::Test {
     std::string folder = bundle_ + "/Themes/" + name + ".bbhTheme";
     std::filesystem::create_directories(folder);
     PropertyListFile::writeToFileAtomically(NSDictionary::dictionary(), folder + "/Info.plist", true);
-    std::vector<uint8_t> pixels(size_t(width * height * 4), 128);
-    auto image = CGImage::createWithRGBA(pixels.data(), width, height, size_t(width * 4), AlphaLayout::straight);
-    std::vector<uint8_t> bytes = JPEGCodec::encode(*image, 0.9f);
-    std::ofstream(folder + "/background.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    writeTestJPEG(folder + "/background.jpg", width, height);
     return folder;
   }
 

@@ -12,9 +12,8 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/TemporaryHome.h"
-#include "platform/graphics/CGImage.h"
-#include "platform/graphics/JPEGCodec.h"
 #include "platform/graphics/UIImage.h"
+#include "songs/ThemeTestImages.h"
 
 namespace {
 
@@ -69,7 +68,8 @@ class ThemeFolders : public testing::Test {
 
 std::vector<std::string> chainOf(const Ref<BBHTheme>& theme) {
   std::vector<std::string> names;
-  for (const BBHTheme* link = theme.get(); link; link = link->parentTheme().get()) names.push_back(link->uniqueID()->utf8());
+  for (const BBHTheme* link = theme.get(); link; link = link->parentTheme().get())
+    names.push_back(link->uniqueID()->utf8());
   return names;
 }
 
@@ -107,12 +107,16 @@ const std::vector<ChainCase> kChainCases = {
      "missing.png",
      "none"},
     {"BundleTopLevelBeforeDocuments",
-     {{kLoose, "Child", "Shared", {}}, {kBundleTop, "Shared", {}, {"a.png"}}, {kDocumentsThemes, "Shared", {}, {"a.png"}}},
+     {{kLoose, "Child", "Shared", {}},
+      {kBundleTop, "Shared", {}, {"a.png"}},
+      {kDocumentsThemes, "Shared", {}, {"a.png"}}},
      {"Child", "Shared"},
      "a.png",
      "bundle/Shared.bbhTheme/a.png"},
     {"BundleThemesBeforeDocuments",
-     {{kLoose, "Child", "Shared", {}}, {kBundleThemes, "Shared", {}, {"a.png"}}, {kDocumentsThemes, "Shared", {}, {"a.png"}}},
+     {{kLoose, "Child", "Shared", {}},
+      {kBundleThemes, "Shared", {}, {"a.png"}},
+      {kDocumentsThemes, "Shared", {}, {"a.png"}}},
      {"Child", "Shared"},
      "a.png",
      "bundle/Themes/Shared.bbhTheme/a.png"},
@@ -133,7 +137,10 @@ const std::vector<ChainCase> kChainCases = {
      {"Child"},
      "a.png",
      "none"},
-    {"ParentNameDots", {{kDocumentsThemes, "Child", "..", {}}}, {"Child"}, "Info.plist",
+    {"ParentNameDots",
+     {{kDocumentsThemes, "Child", "..", {}}},
+     {"Child"},
+     "Info.plist",
      "Documents/Themes/Child.bbhTheme/Info.plist"},
     {"ResourceNameClimbingOut",
      {{kLoose, "Child", "Parent", {}}, {kDocumentsThemes, "Parent", {}, {}}},
@@ -217,7 +224,8 @@ struct BackgroundCase {
   const char* chosen;                     // "T/…", "D/…" or "none"
 };
 
-const char* const kAllBackgrounds[] = {"background.jpg", "background-live.jpg", "background-2p.jpg", "background-kids.jpg"};
+const char* const kAllBackgrounds[] = {"background.jpg", "background-live.jpg", "background-2p.jpg",
+                                       "background-kids.jpg"};
 const std::vector<const char*> kAll(std::begin(kAllBackgrounds), std::end(kAllBackgrounds));
 
 std::vector<BackgroundCase> backgroundCases() {
@@ -268,18 +276,11 @@ TEST_P(LoadingBackground, ChoosesByKindOfGame) {
 INSTANTIATE_TEST_SUITE_P(Themes, LoadingBackground, testing::ValuesIn(backgroundCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
-void writeJPEG(const std::string& path, int width, int height) {
-  std::vector<uint8_t> pixels(size_t(width * height * 4), 200);
-  Ref<CGImage> image = CGImage::createWithRGBA(pixels.data(), width, height, size_t(width * 4), AlphaLayout::straight);
-  std::vector<uint8_t> bytes = JPEGCodec::encode(*image, 0.9f);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 TEST_F(ThemeFolders, LoadingBackgroundIsReadFromTheChosenFile) {
   make({kBundleThemes, "BBHPlatter", {}, {}});
   make({kDocumentsThemes, "Retro", {}, {}});
-  writeJPEG(folderOf(kBundleThemes, "BBHPlatter") + "/background-live.jpg", 6, 4);
-  writeJPEG(folderOf(kDocumentsThemes, "Retro") + "/background.jpg", 3, 5);
+  writeTestJPEG(folderOf(kBundleThemes, "BBHPlatter") + "/background-live.jpg", 6, 4);
+  writeTestJPEG(folderOf(kDocumentsThemes, "Retro") + "/background.jpg", 3, 5);
   Ref<BBHTheme> theme = BBHTheme::createWithContentsOfDirectory(folderOf(kDocumentsThemes, "Retro"));
   ASSERT_TRUE(theme);
 

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/graphics/UIImage.h"
 #include "songs/BBHTheme.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 #include "songs/LuaCore/LuaHeaders.h"
@@ -341,15 +344,19 @@ const std::vector<Scenario> kScenarios = {
     {"Live", 1, 0, 1, 0, false, kOnePlayerLanes},
 };
 
-const char* const kLookedUpPaths[] = {"Game/Columns/Paths", "Game/Background/BackgroundSprite",
-                                      "Game/Background/DiscoLights", "Game/Background/People",
-                                      "Game/FeedbackLayer", "Game/Score", "Game/Columns"};
+const char* const kLookedUpPaths[] = {"Game/Columns/Paths",
+                                      "Game/Background/BackgroundSprite",
+                                      "Game/Background/DiscoLights",
+                                      "Game/Background/People",
+                                      "Game/FeedbackLayer",
+                                      "Game/Score",
+                                      "Game/Columns"};
 
 const char* const kShadersAskedFor[] = {
-    "paths", "paths_havoc", "gold_ball", "silver_ball", "whiteglow", "vertical_glow", "bonus_feedback",
-    "tap_splash", "tap_splash_red", "tap_splash_green", "tap_splash_blue", "left_flash_shader",
-    "center_flash_shader", "right_flash_shader", "score_glow", "great_image", "2x_multiplier",
-    "3x_multiplier", "4x_multiplier", "havoc_available"};
+    "paths",           "paths_havoc",       "gold_ball",           "silver_ball",        "whiteglow",
+    "vertical_glow",   "bonus_feedback",    "tap_splash",          "tap_splash_red",     "tap_splash_green",
+    "tap_splash_blue", "left_flash_shader", "center_flash_shader", "right_flash_shader", "score_glow",
+    "great_image",     "2x_multiplier",     "3x_multiplier",       "4x_multiplier",      "havoc_available"};
 
 // A fresh state of the project's Lua with the harness and the scenario.
 class ScriptRun {
@@ -423,7 +430,8 @@ TEST_P(BundledThemeGame, BuildsTheSceneTheGameLooksUp) {
   std::vector<std::string> paths = script.strings("paths", true);
   for (const char* path : kLookedUpPaths) EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
   std::vector<std::string> shaders = script.strings("shaders", true);
-  for (const char* name : kShadersAskedFor) EXPECT_NE(std::find(shaders.begin(), shaders.end(), name), shaders.end()) << name;
+  for (const char* name : kShadersAskedFor)
+    EXPECT_NE(std::find(shaders.begin(), shaders.end(), name), shaders.end()) << name;
   std::vector<std::string> claims = script.strings("claims");
   std::sort(claims.begin(), claims.end());
   EXPECT_EQ(claims, scenario.claims);
@@ -455,6 +463,34 @@ TEST(BundledTheme, EveryImageOfTheFolderIsNamedByTheScript) {
     if (extension == ".png" || extension == ".jpg") images.insert(entry.path().filename().string());
   }
   EXPECT_EQ(images, named);
+}
+
+class BundledThemeInTheBundle : public testing::Test {
+ protected:
+  void SetUp() override { NSBundle::setMainBundlePath(sourceFolder() + "/resources"); }
+  void TearDown() override { NSBundle::setMainBundlePath(""); }
+};
+
+TEST_F(BundledThemeInTheBundle, IsTheDefaultThemeWithAFullScreenBackgroundForEveryKindOfGame) {
+  Ref<BBHTheme> theme = BBHTheme::defaultTheme();
+  ASSERT_TRUE(theme);
+  EXPECT_EQ(theme->title()->utf8(), "Platter");
+  EXPECT_FALSE(theme->parentTheme());
+  struct Case {
+    Ref<NSDictionary> settings;
+    const char* file;
+  };
+  for (const Case& test :
+       {Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"numberOfPlayers", 1}}), "background.jpg"},
+        Case{NSDictionary::dictionaryWithEntries({{"level", 0}, {"numberOfPlayers", 1}}), "background-kids.jpg"},
+        Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"numberOfPlayers", 2}}), "background-2p.jpg"},
+        Case{NSDictionary::dictionaryWithEntries({{"level", 2}, {"liveEnabled", true}}), "background-live.jpg"}}) {
+    Ref<NSString> path = theme->defaultBackgroundPathWithSettings(test.settings);
+    Ref<UIImage> image = theme->defaultBackgroundWithSettings(test.settings);
+    ASSERT_TRUE(path && image) << test.file;
+    EXPECT_EQ(path->utf8(), themeFolder() + "/" + test.file);
+    EXPECT_EQ(image->size(), (CGSize{320, 480})) << path->utf8();
+  }
 }
 
 // Before the game's operations exist, every call of the script reaches an object without them:

@@ -23,12 +23,10 @@ using namespace keyed_archive;
 
 NSKeyedArchiver::NSKeyedArchiver() : archive_(plist_new_dict()) {
   top_ = plist_new_dict();
-  objects_ = plist_new_array();
-  plist_array_append_item(objects_, plist_new_string(kNull));
+  objectNodes_.push_back(plist_new_string(kNull));
   plist_dict_set_item(archive_.root(), kVersion, plist_new_uint(kVersionNumber));
   plist_dict_set_item(archive_.root(), kArchiver, plist_new_string(kArchiverName));
   plist_dict_set_item(archive_.root(), kTop, top_);
-  plist_dict_set_item(archive_.root(), kObjects, objects_);
   current_ = top_;
 }
 
@@ -95,12 +93,11 @@ uint64_t NSKeyedArchiver::reference(const NSObject* object) {
     fail("The object graph is nested too deeply");
     return 0;
   }
-  uint64_t uid = plist_array_get_size(objects_);
+  uint64_t uid = objectNodes_.size();
   references_.emplace(object, uid);
   referenced_.emplace_back(const_cast<NSObject*>(object));
   // The entry is placed before its contents are written, so UIDs follow the order objects are met.
-  plist_t placeholder = plist_new_bool(false);
-  plist_array_append_item(objects_, placeholder);
+  objectNodes_.push_back(nullptr);
   ++depth_;
   encoding_.insert(object);
   plist_t node = objectNode(object);
@@ -110,7 +107,7 @@ uint64_t NSKeyedArchiver::reference(const NSObject* object) {
     if (!error()) fail("A " + object->className() + " cannot be archived");
     return 0;
   }
-  plist_array_set_item(objects_, node, uint32_t(uid));
+  objectNodes_[uid] = node;
   return uid;
 }
 
@@ -181,14 +178,31 @@ uint64_t NSKeyedArchiver::classReference(const NSObject* object) {
     plist_array_append_item(chain, plist_new_string(step->name().c_str()));
   }
   plist_dict_set_item(node, kClasses, chain);
-  found->second = plist_array_get_size(objects_);
-  plist_array_append_item(objects_, node);
+  found->second = objectNodes_.size();
+  objectNodes_.push_back(node);
   return found->second;
 }
 
 // ---- the result -----------------------------------------------------------------------------
 
-void NSKeyedArchiver::finishEncoding() { finished_ = true; }
+NSKeyedArchiver::~NSKeyedArchiver() {
+  for (plist_t node : objectNodes_) {
+    if (node) plist_free(node);
+  }
+}
+
+// "$objects" is assembled once at the end: setting an item by index walks libplist's list.
+void NSKeyedArchiver::finishEncoding() {
+  if (finished_) return;
+  finished_ = true;
+  if (error()) return;
+  plist_t objects = plist_new_array();
+  for (plist_t& node : objectNodes_) {
+    plist_array_append_item(objects, node);
+    node = nullptr;
+  }
+  plist_dict_set_item(archive_.root(), kObjects, objects);
+}
 
 Ref<NSData> NSKeyedArchiver::encodedData() const {
   if (!finished_ || error()) return nullptr;

@@ -23,6 +23,7 @@ class NSKeyedArchiver : public NSCoder {
   BOPBOP_CLASS(NSKeyedArchiver, NSCoder)
 
   NSKeyedArchiver();
+  ~NSKeyedArchiver() override;
 
   // Nil, with the error filled, when some object of the graph cannot be archived.
   static Ref<NSData> archivedDataWithRootObject(const id& root, Ref<NSError>* error = nullptr);
@@ -52,7 +53,7 @@ class NSKeyedArchiver : public NSCoder {
 
   PropertyListTree archive_;  // the whole property list, which owns the nodes below
   plist_t top_;
-  plist_t objects_;
+  std::vector<plist_t> objectNodes_;  // "$objects" in order, owned here until finishEncoding
   plist_t current_;  // the dictionary that keys go to
   bool finished_ = false;
   size_t depth_ = 0;

@@ -118,56 +118,40 @@ void LCLua::runFileAtPath(std::string_view path) {
 
 // ---- typed getters ----------------------------------------------------------------------------
 
-bool LCLua::intNamed(int* value, std::string_view name) {
+template <class Value, class Fits, class Read>
+bool LCLua::typedGlobal(Value* value, std::string_view name, Fits fits, Read read, std::string_view kind) {
   if (!L_) return false;
   getGlobal(name);
-  bool fits = lua_isnumber(L_, -1);
-  if (fits) {
-    *value = static_cast<int>(static_cast<int32_t>(luaNumberToInteger(lua_tonumber(L_, -1))));
+  const bool ok = fits(L_, -1) != 0;
+  if (ok) {
+    *value = read(L_, -1);
   } else {
-    error("%s should be a number\n", name);
+    error("%s should be a %s\n", name, kind);
   }
   lua_pop(L_, 1);
-  return fits;
+  return ok;
+}
+
+bool LCLua::intNamed(int* value, std::string_view name) {
+  return typedGlobal(
+      value, name, lua_isnumber,
+      [](lua_State* L, int index) { return static_cast<int>(static_cast<int32_t>(luaNumberToInteger(lua_tonumber(L, index)))); },
+      "number");
 }
 
 bool LCLua::boolNamed(bool* value, std::string_view name) {
-  if (!L_) return false;
-  getGlobal(name);
-  bool fits = lua_isboolean(L_, -1);
-  if (fits) {
-    *value = lua_toboolean(L_, -1);
-  } else {
-    error("%s should be a boolean\n", name);
-  }
-  lua_pop(L_, 1);
-  return fits;
+  return typedGlobal(value, name, [](lua_State* L, int index) { return int(lua_isboolean(L, index)); },
+                    [](lua_State* L, int index) { return lua_toboolean(L, index) != 0; }, "boolean");
 }
 
 bool LCLua::floatNamed(float* value, std::string_view name) {
-  if (!L_) return false;
-  getGlobal(name);
-  bool fits = lua_isnumber(L_, -1);
-  if (fits) {
-    *value = lua_tonumber(L_, -1);
-  } else {
-    error("%s should be a float\n", name);
-  }
-  lua_pop(L_, 1);
-  return fits;
+  return typedGlobal(value, name, lua_isnumber, [](lua_State* L, int index) { return float(lua_tonumber(L, index)); },
+                    "float");
 }
 
 bool LCLua::doubleNamed(double* value, std::string_view name) {
-  if (!L_) return false;
-  getGlobal(name);
-  bool fits = lua_isnumber(L_, -1);
-  if (fits) {
-    *value = double(lua_tonumber(L_, -1));
-  } else {
-    error("%s should be a number\n", name);
-  }
-  lua_pop(L_, 1);
-  return fits;
+  return typedGlobal(value, name, lua_isnumber, [](lua_State* L, int index) { return double(lua_tonumber(L, index)); },
+                    "number");
 }
 
 Ref<NSNumber> LCLua::numberNamed(std::string_view name) {

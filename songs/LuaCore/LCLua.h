@@ -100,6 +100,9 @@ class LCLua : public NSObject {
   // Pops the value on top of the stack into the global.
   void setGlobal(std::string_view name);
   void getGlobal(std::string_view name);
+  // The global `name` through `read` when `fits` accepts it, else the "should be a <kind>" error.
+  template <class Value, class Fits, class Read>
+  bool typedGlobal(Value* value, std::string_view name, Fits fits, Read read, std::string_view kind);
 
   lua_State* L_ = nullptr;
 

@@ -55,7 +55,8 @@ const char* lua_objc_associated_type(lua_State* L, int index);
 // Pushes nil, NSNull, numbers, strings, arrays (keys from 0, "n" the last index) and
 // dictionaries as Lua values; false with nothing pushed for anything else.
 bool lua_objc_pushpropertylist(lua_State* L, NSObject* object);
-// The object made of the Lua value (NSNull for values that are not property lists).
+// The object made of the Lua value: NSNull for values that are not property lists (functions,
+// userdata, threads, strings that are not UTF-8, tables nested past any sensible depth).
 id lua_objc_topropertylist(lua_State* L, int index);
 
 // ---- members ---------------------------------------------------------------------------------

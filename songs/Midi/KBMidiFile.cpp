@@ -36,13 +36,29 @@ void KBMidiFile::setTempoStartTime(double tempo, double ticks) {
 
 void KBMidiFile::indexTempoChange(const KBMidiTempoMap& change) {
   while (!tempoSteps_.empty() && !(tempoSteps_.back().startTime < change.startTime())) tempoSteps_.pop_back();
-  tempoSteps_.push_back({change.startTime(), change.tempo()});
+  // Before the first change the chart plays at 120 beats per minute from tick 0.
+  double previousStart = tempoSteps_.empty() ? 0.0 : tempoSteps_.back().startTime;
+  double previousTempo = tempoSteps_.empty() ? 120.0 : tempoSteps_.back().tempo;
+  double previousTickSeconds = tempoSteps_.empty() ? 0.0 : tempoSteps_.back().tickSecondsAtStart;
+  double tickSeconds = previousTickSeconds + (change.startTime() - previousStart) / previousTempo * 60.0;
+  tempoSteps_.push_back({change.startTime(), change.tempo(), tickSeconds});
+}
+
+const KBMidiFile::TempoStep* KBMidiFile::stepForTime(double ticks) const {
+  auto after = std::upper_bound(tempoSteps_.begin(), tempoSteps_.end(), ticks,
+                                [](double tick, const TempoStep& step) { return tick < step.startTime; });
+  return after == tempoSteps_.begin() ? nullptr : &*std::prev(after);
 }
 
 double KBMidiFile::tempoForTime(double ticks) const {
-  auto after = std::upper_bound(tempoSteps_.begin(), tempoSteps_.end(), ticks,
-                                [](double tick, const TempoStep& step) { return tick < step.startTime; });
-  return after == tempoSteps_.begin() ? 120.0 : std::prev(after)->tempo;
+  const TempoStep* step = stepForTime(ticks);
+  return step ? step->tempo : 120.0;
+}
+
+double KBMidiFile::secondsForTime(double ticks) const {
+  const TempoStep* step = stepForTime(ticks);
+  if (!step) return ticks / timeDivision_ / 120.0 * 60.0;
+  return (step->tickSecondsAtStart + (ticks - step->startTime) / step->tempo * 60.0) / timeDivision_;
 }
 
 // ---- tracks and bytes -------------------------------------------------------------------------
@@ -140,20 +156,26 @@ void applyMarker(KBMidiFile& file, const std::string& text) {
 
 KBMidiFile& chart(void* user) { return *static_cast<KBMidiFile*>(user); }
 
-// Every event is timed with the tempo in effect at its own tick, over the whole span from tick 0.
+// An event is timed through every tempo segment before it, with the tempo changes read so far:
+// those of earlier tracks and of its own track up to its tick.
 Ref<KBMidiEvent> eventAt(KBMidiFile& file, RdmidTicks ticks, int32_t type) {
   Ref<KBMidiEvent> event = makeRef<KBMidiEvent>();
   double tick = double(ticks);
   event->setType(type);
-  event->setTime(tick / file.timeDivision() / file.tempoForTime(tick) * 60.0);
+  event->setTime(file.secondsForTime(tick));
   event->setTimeInQuarterNotes(tick / file.timeDivision());
   file.tracks().back()->addEvent(event);
   return event;
 }
 
 int onHeader(void* user, int /*format*/, int /*trackCount*/, int division) {
-  // A zero division would make every time a division by zero.
-  if (division == 0) return 1;
+  // Times need ticks per quarter note: a zero division would divide by zero, and a division with
+  // its high bit set counts SMPTE frames, which a chart does not use.
+  if (division == 0 || (division & 0x8000) != 0) {
+    NSLog("%s time division 0x%04X is not ticks per quarter note", "-[KBMidiFile initWithContentsOfFile:]",
+          unsigned(division));
+    return 1;
+  }
   chart(user).setTimeDivision(double(division));
   return 0;
 }

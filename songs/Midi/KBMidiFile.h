@@ -44,6 +44,8 @@ class KBMidiFile : public NSObject, public NSCoding {
   void setTempoStartTime(double tempo, double ticks);
   // The tempo of the last tempo change that starts at or before the tick; 120 when none does.
   double tempoForTime(double ticks) const;
+  // Seconds from the start to the tick: each tempo segment before it counts at its own tempo.
+  double secondsForTime(double ticks) const;
 
   const std::vector<uint8_t>& rawData() const { return rawData_; }
   void setRawData(std::vector<uint8_t> rawData) { rawData_ = std::move(rawData); }
@@ -65,11 +67,15 @@ class KBMidiFile : public NSObject, public NSCoding {
   std::vector<Ref<KBMidiTempoMap>> tempoChanges_;
   // The tempo changes that some tick can still select. A change is hidden for good by a later one
   // that starts no later, so start times rise along this list and tempoForTime is a binary
-  // search instead of a walk back over every change.
+  // search instead of a walk back over every change. Each step also holds the time at its start
+  // in tick-seconds per quarter note (seconds times the division), so that a time is one step's
+  // sum whatever the division.
   struct TempoStep {
     double startTime;
     double tempo;
+    double tickSecondsAtStart;
   };
+  const TempoStep* stepForTime(double ticks) const;
   std::vector<TempoStep> tempoSteps_;
   std::vector<uint8_t> rawData_;
 };

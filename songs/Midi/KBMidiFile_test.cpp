@@ -77,16 +77,23 @@ TEST_F(KBMidiFileTest, NotesAndMarkersBecomeTimedEvents) {
       {"running status",
        fileOf(0, 96).track().noteOn(0, 2, 60, 100).event(96, {62, 90}).event(96, {60, 0}).endOfTrack(),
        {{{kOn, 0.0, 0.0, 60, 2, 100}, {kOn, 0.5, 1.0, 62, 2, 90}, {kOff, 1.0, 2.0, 60, 2, 0}}}},
-      {"a later tempo times the whole span from tick 0",
+      {"times after a tempo change add the segment before it",
        fileOf(0, 480).track().tempo(0, 500000).noteOn(480, 0, 60, 1).tempo(0, 1000000).noteOn(480, 0, 61, 1)
-           .endOfTrack(),
-       {{{kOn, 0.5, 1.0, 60, 0, 1}, {kOn, 2.0, 2.0, 61, 0, 1}}}},
+           .tempo(240, 250000).noteOn(480, 0, 62, 1).endOfTrack(),
+       {{{kOn, 0.5, 1.0, 60, 0, 1}, {kOn, 1.5, 2.0, 61, 0, 1}, {kOn, 2.25, 3.5, 62, 0, 1}}}},
+      {"a first tempo change after tick 0 follows 120 beats per minute",
+       fileOf(0, 96).track().noteOn(96, 0, 60, 1).tempo(96, 1000000).noteOn(96, 0, 61, 1).endOfTrack(),
+       {{{kOn, 0.5, 1.0, 60, 0, 1}, {kOn, 2.0, 3.0, 61, 0, 1}}}},
       {"a tempo of zero is ignored",
        fileOf(0, 480).track().tempo(0, 0).noteOn(480, 0, 60, 1).endOfTrack(),
        {{{kOn, 0.5, 1.0, 60, 0, 1}}}},
       {"markers keep their whole text and the time of their tick",
        fileOf(0, 480).track().marker(240, "INSTRUMENT: Bass").marker(240, "GAMEDRIVER:x\0tail"sv).endOfTrack(),
        {{{kMarker, 0.25, 0.5, 0, 0, 0, "INSTRUMENT: Bass"}, {kMarker, 0.5, 1.0, 0, 0, 0, "GAMEDRIVER:x"}}}},
+      {"format 1: the tempo map of the first track times the later ones",
+       fileOf(1, 480).track().tempo(0, 500000).tempo(960, 250000).endOfTrack()
+           .track().noteOn(480, 0, 60, 1).noteOn(960, 0, 61, 1).endOfTrack(),
+       {{{kOn, 0.5, 1.0, 60, 0, 1}, {kOn, 1.25, 3.0, 61, 0, 1}}}},
       {"format 1: the tempo track times later tracks and tracks without notes or markers go",
        fileOf(1, 480).track().tempo(0, 250000).endOfTrack()
            .track().noteOn(480, 0, 60, 1).noteOff(480, 0, 60).endOfTrack()
@@ -127,6 +134,32 @@ TEST_F(KBMidiFileTest, TimesAndTemposAreKeptInDoublePrecision) {
   EXPECT_NEAR(file->tracks()[0]->events()[0]->time(), 7.0 * 500001 / 480e6, 1e-17);
   EXPECT_EQ(file->tempo(), 120.0) << "tempo changes do not set the chart's tempo";
   EXPECT_EQ(file->timeDivision(), 480.0);
+}
+
+TEST_F(KBMidiFileTest, SecondsForTimeIntegratesEveryTempoSegment) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    KBMidiFile file;
+    file.setTimeDivision(double(24 + random() % 960));
+    std::vector<std::pair<double, double>> changes;  // start tick, tempo, in the order given
+    for (int i = int(random() % 8); i > 0; --i) {
+      changes.emplace_back(double(random() % 10 * 100), double(40 + random() % 200));
+      file.setTempoStartTime(changes.back().second, changes.back().first);
+    }
+    // Walk the ticks one by one, each at the tempo a search from the end of the changes gives.
+    double seconds = 0;
+    for (int tick = 0; tick <= 1200; ++tick) {
+      EXPECT_NEAR(file.secondsForTime(tick), seconds, 1e-9) << round << " " << tick;
+      double tempo = 120;
+      for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        if (it->first <= tick) {
+          tempo = it->second;
+          break;
+        }
+      }
+      seconds += 60.0 / tempo / file.timeDivision();
+    }
+  }
 }
 
 // ---- markers and text events ------------------------------------------------------------------
@@ -217,24 +250,29 @@ TEST_F(KBMidiFileTest, TempoForTimeMatchesASearchFromTheEndOfTheChanges) {
 // ---- failures ---------------------------------------------------------------------------------
 
 TEST_F(KBMidiFileTest, UnreadableFilesGiveNilAndLogTheReaderResult) {
+  const std::string kFailed = "-[KBMidiFile initWithContentsOfFile:] read failed ";
+  const std::string kDivision = "-[KBMidiFile initWithContentsOfFile:] time division ";
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    const char* log;
+    std::vector<std::string> log;
   } cases[] = {
-      {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "-[KBMidiFile initWithContentsOfFile:] read failed 4"},
+      {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, {kFailed + "4"}},
       {"cut inside a track", [] {
          std::vector<uint8_t> b = MidiFileWriter().track().noteOn(0, 0, 60, 1).endOfTrack().bytes();
          b.resize(b.size() - 2);
          return b;
-       }(), "-[KBMidiFile initWithContentsOfFile:] read failed 2"},
+       }(), {kFailed + "2"}},
       {"a division of zero", MidiFileWriter(0, 0).track().noteOn(0, 0, 60, 1).endOfTrack().bytes(),
-       "-[KBMidiFile initWithContentsOfFile:] read failed 1"},
+       {kDivision + "0x0000 is not ticks per quarter note", kFailed + "1"}},
+      {"an SMPTE division (25 frames of 40 ticks)",
+       MidiFileWriter(0, 0xE728).track().noteOn(0, 0, 60, 1).endOfTrack().bytes(),
+       {kDivision + "0xE728 is not ticks per quarter note", kFailed + "1"}},
   };
   for (const Case& c : cases) {
     NSLogCapture log;
     EXPECT_FALSE(readBytes(c.bytes)) << c.name;
-    EXPECT_EQ(log.lines(), std::vector<std::string>{c.log}) << c.name;
+    EXPECT_EQ(log.lines(), c.log) << c.name;
   }
   NSLogCapture log;
   EXPECT_FALSE(KBMidiFile::createWithContentsOfFile(path("missing.mid")));

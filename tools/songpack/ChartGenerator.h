@@ -7,9 +7,9 @@
 //
 // The files are made of two tracks. The first carries the tempo, the markers (title, artist,
 // id, one per section) and the notes the lanes claim; the second, "INSTRUMENT: Beat", the kick
-// and snare for theme scripts that map notes to calls. The whole file keeps one tempo: the game
-// times every event by the tempo in effect at it, counted from the start, so the tempo changes
-// of the score are written into where the ticks fall instead.
+// and snare for theme scripts that map notes to calls. The file keeps the opening tempo and the
+// score's tempo changes are written into where the ticks fall, so one tick is the same length
+// all through and every event lands on the timeline's instant to the tick.
 
 #include <cstdint>
 #include <vector>

@@ -5,8 +5,13 @@
 #include <cairo.h>
 
 #include <filesystem>
-#include <set>
 
+#include "platform/foundation/FileData.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "songs/BBHTheme.h"
+#include "songs/ChartArchive.h"
 #include "tools/songpack/AudioFileInfo.h"
 #include "tools/songpack/InfoPlistWriter.h"
 
@@ -21,8 +26,8 @@ bool SongPackageBuilder::build(const std::string& folder, std::string* error) {
   error_.clear();
   warnings_.clear();
   charts_.clear();
-  bool built = checkIdentifier() && readCharts() && readAudio() && checkArtwork() && resolveTitleAndArtist() &&
-               writePackage(folder);
+  bool built = checkIdentifier() && checkThemeNames() && readCharts() && readAudio() && checkArtwork() &&
+               resolveTitleAndArtist() && writePackage(folder);
   if (!built && error) *error = error_;
   return built;
 }
@@ -33,6 +38,17 @@ bool SongPackageBuilder::checkIdentifier() {
   const std::string& id = sources_.id;
   if (id.empty() || id[0] == '.' || id.find_first_of("/\\") != std::string::npos)
     return fail("a song id is a plain folder name, not \"" + id + "\"");
+  return true;
+}
+
+// The game ignores a theme name that would lead out of its themes folder.
+bool SongPackageBuilder::checkThemeNames() {
+  std::vector<std::string> names;
+  if (sources_.metadata.themeName) names.push_back(*sources_.metadata.themeName);
+  for (const auto& entry : sources_.metadata.levelThemes) names.push_back(entry.second);
+  for (const std::string& name : names) {
+    if (!BBHTheme::isSafeName(name)) return fail("a theme name is a plain folder name, not \"" + name + "\"");
+  }
   return true;
 }
 
@@ -47,12 +63,6 @@ bool SongPackageBuilder::readCharts() {
     for (const Ref<KBMidiTrack>& track : chart->tracks())
       for (const Ref<KBMidiEvent>& event : track->events()) notes += event->type() == KBMidiEvent::kNoteOn;
     if (notes == 0) return fail(name + ": " + path + " has no notes");
-    std::set<double> tempos;
-    for (const Ref<KBMidiTempoMap>& change : chart->tempoChanges()) tempos.insert(change->tempo());
-    if (tempos.size() > 1)
-      warnings_.push_back(name +
-                          " changes tempo: the game times each event by the tempo in effect at it, counted "
-                          "from the start, so events after a change move; keep one tempo and place the ticks instead");
     charts_[level] = chart;
   }
   if (!charts_.count(1)) warnings_.push_back("no chart for level 1: the kids level will play another level's chart");
@@ -92,7 +102,18 @@ bool SongPackageBuilder::resolveTitleAndArtist() {
   return true;
 }
 
-// ---- writing the package ----------------------------------------------------------------------
+// ---- writing the package ---------------------------------------------------------------------
+
+// The chart archive: the charts as the game reads them, level by level.
+bool SongPackageBuilder::writeChartArchive(const std::string& path, std::string* problem) const {
+  Ref<NSMutableDictionary> charts = NSMutableDictionary::dictionary();
+  for (const auto& [level, chart] : charts_) charts->setObjectForKey(chart, NSNumber::numberWithInt(level));
+  Ref<NSError> error;
+  Ref<NSData> archive = chart_archive::archivedCharts(charts, &error);
+  if (archive && FileData::writeDataToFile(archive, path, true, &error)) return true;
+  *problem = "cannot write the chart archive: " + (error ? error->localizedDescription()->utf8() : std::string());
+  return false;
+}
 
 bool SongPackageBuilder::writePackage(const std::string& folder) {
   fs::path package = fs::path(folder) / (sources_.id + ".track");
@@ -108,7 +129,8 @@ bool SongPackageBuilder::writePackage(const std::string& folder) {
   bool complete =
       fs::copy_file(sources_.audio, partial / "audio.m4a", failure) &&
       fs::copy_file(sources_.artwork, partial / "artwork.png", failure) &&
-      InfoPlistWriter::write((partial / "info.plist").string(), sources_.metadata, levels, audioSeconds_, &written);
+      InfoPlistWriter::write((partial / "info.plist").string(), sources_.metadata, levels, audioSeconds_, &written) &&
+      writeChartArchive((partial / chart_archive::kFileName).string(), &written);
   if (complete) {
     fs::remove_all(package, failure);
     fs::rename(partial, package, failure);

@@ -1,6 +1,8 @@
 #pragma once
 // Makes a song package, the folder "<id>.track", from an author's files: a MIDI chart for each
-// level, the song audio (AAC in MPEG-4), the artwork (PNG) and the metadata. Everything is
+// level, the song audio (AAC in MPEG-4), the artwork (PNG) and the metadata. The package holds
+// info.plist, the chart archive "taptrack.bbh2_track" (the charts converted, each keeping its MIDI
+// bytes), audio.m4a and artwork.png. Everything is
 // checked before anything is written: each chart is read with the game's own chart reader and
 // must hold notes, the audio is decoded to find its length. The package is put together beside
 // its final place and moved there at the end, so a failed build leaves the earlier one intact.
@@ -32,11 +34,13 @@ class SongPackageBuilder {
 
  private:
   bool checkIdentifier();
+  bool checkThemeNames();
   bool readCharts();
   bool readAudio();
   bool checkArtwork();
   bool resolveTitleAndArtist();
   bool writePackage(const std::string& folder);
+  bool writeChartArchive(const std::string& path, std::string* problem) const;
   bool fail(std::string what);
 
   SongPackageSources sources_;

@@ -11,6 +11,9 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/foundation/FileData.h"
+#include "platform/foundation/NSNumber.h"
+#include "songs/ChartArchive.h"
 #include "testing/MidiFileWriter.h"
 #include "tools/songpack/M4aWriter.h"
 
@@ -39,6 +42,10 @@ class SongPackageBuilderTest : public testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  std::vector<uint8_t> midiBytes(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   void writeChart(const std::string& name, bool withNotes, std::vector<uint32_t> tempos) {
     MidiFileWriter midi(1, 480);
@@ -153,6 +160,10 @@ TEST_F(SongPackageBuilderTest, RefusesSourcesTheGameCannotUseAndKeepsTheEarlierB
   };
   const Case cases[] = {
       {"id", [](SongPackageSources& s) { s.id = "../testsong"; }, "a song id is a plain folder name"},
+      {"theme name", [](SongPackageSources& s) { s.metadata.themeName = "../Retro"; },
+       "a theme name is a plain folder name"},
+      {"level theme", [](SongPackageSources& s) { s.metadata.levelThemes[2] = "a/b"; },
+       "a theme name is a plain folder name"},
       {"no charts", [](SongPackageSources& s) { s.charts.clear(); }, "a song needs at least one chart"},
       {"kids chart", [this](SongPackageSources& s) { s.charts[0] = path("easy.mid"); }, "charts are for levels 1 to 4"},
       {"missing chart", [this](SongPackageSources& s) { s.charts[2] = path("none.mid"); },
@@ -175,16 +186,35 @@ TEST_F(SongPackageBuilderTest, RefusesSourcesTheGameCannotUseAndKeepsTheEarlierB
   }
 }
 
-TEST_F(SongPackageBuilderTest, WarnsOfTempoChangesAndArtworkThatIsNotSquare) {
+TEST_F(SongPackageBuilderTest, WarnsOfArtworkThatIsNotSquare) {
   SongPackageSources input = sources();
-  input.charts[2] = path("speeding.mid");
   input.artwork = path("wide.png");
   SongPackageBuilder builder(input);
   std::string error;
   ASSERT_TRUE(builder.build((folder_ / "out").string(), &error)) << error;
-  ASSERT_EQ(builder.warnings().size(), 2u);
-  EXPECT_NE(builder.warnings()[0].find("level 2 changes tempo"), std::string::npos);
-  EXPECT_NE(builder.warnings()[1].find("not square"), std::string::npos);
+  ASSERT_EQ(builder.warnings().size(), 1u);
+  EXPECT_NE(builder.warnings()[0].find("not square"), std::string::npos);
+}
+
+TEST_F(SongPackageBuilderTest, TheChartArchiveHoldsEveryLevelAsTheGameReadsIt) {
+  SongPackageSources input = sources();
+  input.charts[2] = path("speeding.mid");
+  std::string error;
+  ASSERT_TRUE(SongPackageBuilder(input).build((folder_ / "out").string(), &error)) << error;
+  Ref<NSData> bytes = FileData::dataWithContentsOfFile((package() / "taptrack.bbh2_track").string());
+  ASSERT_TRUE(bytes);
+  Ref<NSMutableDictionary> charts = chart_archive::chartsFromData(bytes);
+  ASSERT_TRUE(charts);
+  EXPECT_EQ(charts->count(), 3u);
+  for (int level : {1, 2, 3}) {
+    Ref<KBMidiFile> chart = castRef<KBMidiFile>(charts->objectForKey(id(NSNumber::numberWithInt(level))));
+    ASSERT_TRUE(chart) << level;
+    EXPECT_EQ(chart->rawData(), midiBytes(level == 2 ? "speeding.mid" : "easy.mid")) << level;
+    EXPECT_EQ(chart->title(), "Test Song");
+  }
+  // speeding.mid ends its note after two quarters at 120 and half a quarter at 150 beats per minute.
+  Ref<KBMidiFile> speeding = castRef<KBMidiFile>(charts->objectForKey(id(NSNumber::numberWithInt(2))));
+  EXPECT_DOUBLE_EQ(speeding->tracks()[0]->events().back()->time(), 0.5 + 0.5 + 0.2);
 }
 
 }  // namespace
