@@ -17,6 +17,7 @@
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/BBHGameView.h"
+#include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHLocalPartyController.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
@@ -46,12 +47,6 @@ Ref<NSNumber> numberFor(const NSDictionary* settings, std::string_view key) {
 bool boolFor(const NSDictionary* settings, std::string_view key) {
   const auto number = numberFor(settings, key);
   return number && number->boolValue();
-}
-
-// The song, its instruments and the scene's shaders are reached by their messages.
-Ref<NSArray> trackInstruments(NSObject* track) {
-  static CallSite<id()> instruments("instruments");
-  return castRef<NSArray>(instruments(track));
 }
 
 // Shaders by name, and the script globals of the shader classes; nil while no shader class is
@@ -161,11 +156,8 @@ Ref<BBHGameSongPlayer> BBHGame::makeAudioPlayer(const Ref<NSString>& path) {
 // ---- setup -------------------------------------------------------------------------------------
 
 void BBHGame::setup() {
-  static CallSite<void(Ref<NSNumber>)> selectDifficultyLevel("selectDifficultyLevel:");
-  static CallSite<Ref<NSString>()> audioFilePath("audioFilePath");
-
-  track_ = gameSettings_->objectForKey(kBBHGameTrack);
-  selectDifficultyLevel(track_.get(), NSNumber::numberWithInt(level()));
+  track_ = castRef<BBHTrack>(gameSettings_->objectForKey(kBBHGameTrack));
+  if (track_) track_->selectDifficultyLevel(NSNumber::numberWithInt(level()));
 
   const auto players = numberFor(gameSettings_.get(), kBBHGameNumberOfPlayers);
   numberOfPlayers_ = players ? players->intValue() : 0;
@@ -192,18 +184,16 @@ void BBHGame::setup() {
   handOutNotes();
   buildGameDrivers();
 
-  audioPlayer_ = makeAudioPlayer(audioFilePath(track_.get()));
+  audioPlayer_ = makeAudioPlayer(track_ ? track_->audioFilePath() : nullptr);
   havocMode_ = false;
   havocAlpha_ = 0.0f;
   setupCompleted_ = true;
 }
 
 void BBHGame::chooseTheme() {
-  static CallSite<bool(Ref<NSNumber>)> isBossTrack("isBossTrackForDifficultyLevel:");
-  static CallSite<id(Ref<NSNumber>)> themeForLevel("themeForDifficultyLevel:");
-  const bool useDefault = (level() == 0 && isBossTrack(track_.get(), NSNumber::numberWithInt(1))) || isTwoPeople() ||
-                          isOnlineGame();
-  Ref<BBHTheme> theme = useDefault ? nullptr : castRef<BBHTheme>(themeForLevel(track_.get(), NSNumber::numberWithInt(level())));
+  const bool useDefault = (level() == 0 && track_ && track_->isBossTrackForDifficultyLevel(NSNumber::numberWithInt(1))) ||
+                          isTwoPeople() || isOnlineGame();
+  Ref<BBHTheme> theme = useDefault || !track_ ? nullptr : track_->themeForDifficultyLevel(NSNumber::numberWithInt(level()));
   if (!theme) theme = BBHTheme::defaultTheme();
   BBHThemeCenter::currentCenter()->selectTheme(theme);
 }
@@ -256,24 +246,27 @@ void BBHGame::runScript() {
   luaContext_->runWithEntryFunction("setupGame");
 }
 
+Ref<NSArray> BBHGame::instruments() const { return track_ ? Ref<NSArray>(track_->instruments()) : nullptr; }
+
 void BBHGame::handOutNotes() {
-  static CallSite<void(Ref<NSMutableArray>)> writeTaps("writeTapsToArray:");
-  const Ref<NSArray> instruments = trackInstruments(track_.get());
-  const id first = instruments && instruments->count() > 0 ? instruments->objectAtIndex(0) : nullptr;
+  const Ref<NSArray> list = instruments();
+  const id first = list && list->count() > 0 ? list->objectAtIndex(0) : nullptr;
+  auto* instrument = dynamic_cast<BBHInstrument*>(first.get());
   // Each player plays notes of its own.
   for (const id& object : *gamePlayers_) {
     const Ref<NSMutableArray> taps = NSMutableArray::array();
-    writeTaps(first.get(), taps);
+    if (instrument) instrument->writeTapsToArray(taps);
     castRef<BBHGamePlayer>(object)->setTaps(taps);
   }
 }
 
 void BBHGame::buildGameDrivers() {
-  static CallSite<id(Ref<NSArray>)> applyMappers("gameEntitiesByApplyingEventMappers:");
   rootGameDriverEntity_ = makeRef<BBHGameEntity>(gameController());
-  if (const Ref<NSArray> instruments = trackInstruments(track_.get())) {
-    for (const id& instrument : *instruments) {
-      rootGameDriverEntity_->addChildren(castRef<NSArray>(applyMappers(instrument.get(), midiEventMappers_)));
+  if (const Ref<NSArray> list = instruments()) {
+    for (const id& object : *list) {
+      if (auto* instrument = dynamic_cast<BBHInstrument*>(object.get())) {
+        rootGameDriverEntity_->addChildren(instrument->gameEntitiesByApplyingEventMappers(midiEventMappers_));
+      }
     }
   }
   addChild(rootGameDriverEntity_);
@@ -282,7 +275,6 @@ void BBHGame::buildGameDrivers() {
 // ---- start -------------------------------------------------------------------------------------
 
 void BBHGame::start() {
-  static CallSite<Ref<NSString>()> uniqueID("uniqueID");
   const Weak<BBHGame> weak(this);
   const id party = isOnlineGame() ? BBHLocalPartyController::letsParty() : nullptr;
   if (auto* partyController = dynamic_cast<BBHLocalPartyController*>(party.get())) {
@@ -290,7 +282,7 @@ void BBHGame::start() {
     if (audioPlayer_) audioPlayer_->start();
     paused_ = true;
     partyController->setGoTargetSelector(id(this), Selector("syncedStart"));
-    partyController->justSayWhenForSong(uniqueID(track_.get()));
+    partyController->justSayWhenForSong(track_ ? track_->uniqueID() : nullptr);
     if (audioPlayer_) audioPlayer_->pause();
   } else {
     scheduleLoadingViewRemoval();
@@ -438,7 +430,6 @@ void BBHGame::updateBackgroundLight(double time) {
 }
 
 void BBHGame::updateDiscoLights(double time, bool nearEnd) {
-  static CallSite<NSInteger()> tempo("tempo");
   const Ref<BBHGameEntity> lights = entityAtPath("Game/Background/DiscoLights");
   if (!lights) return;
   int32_t streaks = 0;
@@ -448,7 +439,7 @@ void BBHGame::updateDiscoLights(double time, bool nearEnd) {
   const float s = static_cast<float>(std::min(averageStreak, 60)) / 60.0f;
   // Songs slower than 60 beats a minute swing the lights as one of 60 would, rather than
   // dividing by no beats at all.
-  const NSInteger beats = std::max<NSInteger>(tempo(track_.get()) / 60, 1);
+  const NSInteger beats = std::max<NSInteger>((track_ ? track_->tempo() : 0) / 60, 1);
   const float frequency = s * 4.0f / static_cast<float>(beats);
   float angle = eval_waveform(static_cast<float>(time), {kWaveformSine, 0.0f, 60.0f, 0.0f, frequency});
   if (nearEnd) {
@@ -534,14 +525,13 @@ void BBHGame::resume() {
 // ---- teardown ----------------------------------------------------------------------------------
 
 void BBHGame::teardown() {
-  static CallSite<void()> eraseTaps("eraseTaps");
   setupCompleted_ = false;
   removeAllChildren();
   cullDeadChildren();
   gamePlayers_ = nullptr;
   if (rootGameDriverEntity_) rootGameDriverEntity_->removeFromParent();
   rootGameDriverEntity_ = nullptr;
-  eraseTaps(track_.get());
+  if (track_) track_->eraseTaps();
   track_ = nullptr;
   // Scripts still holding the game find null from now on.
   if (luaContext_) luaContext_->setValueForKey(NSNull::null(), "game");
@@ -565,7 +555,7 @@ Ref<BBHGamePlayer> BBHGame::firstPlayer() const {
   return gamePlayers_ && gamePlayers_->count() > 0 ? castRef<BBHGamePlayer>(gamePlayers_->objectAtIndex(0)) : nullptr;
 }
 
-id BBHGame::track() const { return track_; }
+Ref<BBHTrack> BBHGame::track() const { return track_; }
 
 // ---- registration ------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "scene/BBHGameEntity.h"
 #include "scene/gr_types.h"
+#include "songs/BBHTrack.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 
 class BBHGameController;
@@ -95,8 +96,8 @@ class BBHGame : public BBHGameEntity {
   virtual Ref<NSArray> players() const;
   Ref<BBHGamePlayer> firstPlayer() const;
   // The song.
-  virtual id track() const;
-  void setTrack(const id& track) { track_ = track; }
+  virtual Ref<BBHTrack> track() const;
+  void setTrack(const Ref<BBHTrack>& track) { track_ = track; }
   const Ref<BBHLuaContext>& luaContext() const noexcept { return luaContext_; }
   const Ref<NSDictionary>& feedbackSettings() const noexcept { return feedbackSettings_; }
   void setFeedbackSettings(const Ref<NSDictionary>& settings);
@@ -129,6 +130,7 @@ class BBHGame : public BBHGameEntity {
   void placePlayers();
   void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
   void runScript();
+  Ref<NSArray> instruments() const;
   void handOutNotes();
   void buildGameDrivers();
   void scheduleLoadingViewRemoval();
@@ -151,7 +153,7 @@ class BBHGame : public BBHGameEntity {
   int32_t numberOfPlayers_ = 0;
   Ref<NSMutableArray> gamePlayers_ = NSMutableArray::array();
   Ref<BBHLuaContext> luaContext_;
-  id track_;
+  Ref<BBHTrack> track_;
   Ref<BBHGameSongPlayer> audioPlayer_;
   double lastFrameTime_ = 0;
   double gameTime_ = 0;

@@ -39,13 +39,6 @@ class TestOpponent : public NSObject {
 
 BOPBOP_REGISTER(TestOpponent) { cls.property<&TestOpponent::finalScore>("finalScore"); }
 
-class TestSong : public NSObject {
-  BOPBOP_CLASS(TestSong, NSObject)
-  Ref<NSString> title() const { return NSString::stringWithUTF8String("Neon Nights"); }
-};
-
-BOPBOP_REGISTER(TestSong) { cls.property<&TestSong::title>("title"); }
-
 namespace {
 
 class TestGameController : public BBHGameController {
@@ -304,7 +297,8 @@ TEST_F(BBHGameControllerTest, ChallengeIntroNamesTheScoreToBeat) {
 
   game.challenge = true;
   game.playerList = NSArray::arrayWithVector({makeRef<NSObject>(), makeRef<TestOpponent>()});
-  game.song = makeRef<TestSong>();
+  game.song = makeRef<BBHTrack>();
+  game.song->setTitle(NSString::stringWithUTF8String("Neon Nights"));
   controller->showChallengeIntroDialog();
   const auto alert = onlyAlert();
   ASSERT_TRUE(alert);

@@ -13,6 +13,7 @@
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/BBHGameView.h"
+#include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHLocalPartyController.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
@@ -25,67 +26,36 @@
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
-#include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIScreen.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
+#include "songs/BBHTrack.h"
+#include "songs/testing/SongPackageFixture.h"
 
-// ---- doubles of the game's collaborators, reached by their messages ----
+// ---- doubles of the game's collaborators ----
 
-// One chart track: three notes per player, one script-call entity.
-class SessionInstrument : public NSObject {
-  BOPBOP_CLASS(SessionInstrument, NSObject)
-  void writeTapsToArray(const Ref<NSMutableArray>& taps) {
+// The instruments of a song's level: three notes of its own for each player, one script-call
+// entity.
+class SessionInstrument : public BBHInstrument {
+ public:
+  // Any note at all keeps the instrument in the level.
+  Ref<NSMutableArray> taps() const override {
+    const auto taps = NSMutableArray::array();
+    taps->addObject(makeRef<NSObject>());
+    return taps;
+  }
+  bool isGamePlayDriver() const override { return false; }
+  void writeTapsToArray(const Ref<NSMutableArray>& taps) override {
     for (int i = 0; i < 3; ++i) taps->addObject(makeRef<BBHAttributedObject>());
   }
-  Ref<NSArray> gameEntitiesByApplyingEventMappers(const Ref<NSArray>&) {
+  Ref<NSArray> gameEntitiesByApplyingEventMappers(const Ref<NSArray>&) override {
     return NSArray::arrayWithObject(makeRef<BBHGameEntity>());
   }
+  static id make(const Ref<KBMidiTrack>&) { return makeRef<SessionInstrument>(); }
 };
-
-BOPBOP_REGISTER(SessionInstrument) {
-  cls.method<&SessionInstrument::writeTapsToArray>("writeTapsToArray:");
-  cls.method<&SessionInstrument::gameEntitiesByApplyingEventMappers>("gameEntitiesByApplyingEventMappers:");
-}
-
-class SessionTrack : public NSObject {
-  BOPBOP_CLASS(SessionTrack, NSObject)
-  void selectDifficultyLevel(const Ref<NSNumber>& level) { selectedLevel = level ? level->intValue() : -1; }
-  bool isBossTrackForDifficultyLevel(const Ref<NSNumber>& level) const {
-    return bossAtLevelOne && level && level->intValue() == 1;
-  }
-  Ref<BBHTheme> themeForDifficultyLevel(const Ref<NSNumber>&) const { return levelTheme; }
-  Ref<NSArray> instruments() const { return instrumentList; }
-  Ref<NSString> audioFilePath() const { return audioPath; }
-  NSInteger tempo() const { return beatsPerMinute; }
-  Ref<NSString> uniqueID() const { return NSString::stringWithUTF8String("paperlanterns"); }
-  Ref<NSString> title() const { return NSString::stringWithUTF8String("Paper Lanterns"); }
-  void eraseTaps() { ++erasures; }
-
-  int selectedLevel = -1;
-  bool bossAtLevelOne = false;
-  Ref<BBHTheme> levelTheme;
-  Ref<NSArray> instrumentList =
-      NSArray::arrayWithVector({makeRef<SessionInstrument>(), makeRef<SessionInstrument>()});
-  Ref<NSString> audioPath;
-  NSInteger beatsPerMinute = 120;
-  int erasures = 0;
-};
-
-BOPBOP_REGISTER(SessionTrack) {
-  cls.method<&SessionTrack::selectDifficultyLevel>("selectDifficultyLevel:");
-  cls.method<&SessionTrack::isBossTrackForDifficultyLevel>("isBossTrackForDifficultyLevel:");
-  cls.method<&SessionTrack::themeForDifficultyLevel>("themeForDifficultyLevel:");
-  cls.property<&SessionTrack::instruments>("instruments");
-  cls.method<&SessionTrack::audioFilePath>("audioFilePath");
-  cls.property<&SessionTrack::tempo>("tempo");
-  cls.property<&SessionTrack::uniqueID>("uniqueID");
-  cls.property<&SessionTrack::title>("title");
-  cls.method<&SessionTrack::eraseTaps>("eraseTaps");
-}
 
 class SessionView : public BBHGameView {
   BOPBOP_CLASS(SessionView, BBHGameView)
@@ -186,18 +156,24 @@ struct Settings {
   bool shakesDisabled = false;
 };
 
-class BBHGameTest : public ::testing::Test {
+struct Song {
+  double tempo = 120;
+  bool bossAtLevelOne = false;
+  bool hasLevelTheme = false;
+};
+
+class BBHGameTest : public SongPackageFixture {
  protected:
   void SetUp() override {
-    const std::filesystem::path bundle = std::filesystem::path(home.path()) / "bundle";
+    SongPackageFixture::SetUp();
+    BBHTrackInstrument::setMaker(&SessionInstrument::make);
+    const std::filesystem::path bundle(bundle_);
     writeFile(bundle / "game_defaults.cfg", kDefaults);
     writeFile(bundle / "Themes/BBHPlatter.bbhTheme/theme.cfg", kDefaultThemeScript);
     writeFile(bundle / "Themes/BBHPlatter.bbhTheme/Info.plist", kEmptyInfo);
-    writeFile(std::filesystem::path(home.path()) / "Level.bbhTheme/theme.cfg", "theme = \"level\"\n");
-    writeFile(std::filesystem::path(home.path()) / "Level.bbhTheme/Info.plist", kEmptyInfo);
-    NSBundle::setMainBundlePath(bundle.string());
     BBHThemeCenter::resetSharedCenters();
     BBHGameApplicationDelegate::setSharedDelegate(application);
+    track = makeTrack({});
   }
   void TearDown() override {
     for (const auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndexAnimated(0, false);
@@ -208,11 +184,22 @@ class BBHGameTest : public ::testing::Test {
     BBHLocalPartyController::setLetsParty(nullptr);
     BBHGameApplicationDelegate::setSharedDelegate(nullptr);
     BBHThemeCenter::resetSharedCenters();
-    NSBundle::setMainBundlePath("");
+    SongPackageFixture::TearDown();
   }
 
-  Ref<BBHTheme> levelTheme() {
-    return BBHTheme::createWithContentsOfDirectory((std::filesystem::path(home.path()) / "Level.bbhTheme").string());
+  // A song package offering levels 1 and 2, each a chart of two tracks.
+  Ref<BBHTrack> makeTrack(const Song& song) {
+    const std::string id = "song" + std::to_string(++packages);
+    const auto info = song.bossAtLevelOne ? infoWithLevels("Paper Lanterns", {1, 2}, {1})
+                                          : infoWithLevels("Paper Lanterns", {1, 2});
+    const std::string path = writePackage(
+        documentsTracks(), id, info,
+        NSDictionary::dictionaryWithEntries({{1, chart(song.tempo, {3, 3})}, {2, chart(song.tempo, {3, 3})}}));
+    if (song.hasLevelTheme) {
+      writeFile(std::filesystem::path(path) / "default.bbhTheme/theme.cfg", "theme = \"level\"\n");
+      writeFile(std::filesystem::path(path) / "default.bbhTheme/Info.plist", kEmptyInfo);
+    }
+    return BBHTrack::createWithContentsOfDirectory(path);
   }
 
   // A set-up game on a full 320 x 480 view.
@@ -276,9 +263,9 @@ class BBHGameTest : public ::testing::Test {
     return parent;
   }
 
-  TemporaryHome home;
   VirtualTimeScope time;
-  Ref<SessionTrack> track = makeRef<SessionTrack>();
+  int packages = 0;
+  Ref<BBHTrack> track;
   Ref<TestSongPlayer> song = makeRef<TestSongPlayer>();
   Ref<ApplicationDouble> application = makeRef<ApplicationDouble>();
   Ref<GameOwner> owner = makeRef<GameOwner>();
@@ -291,28 +278,26 @@ TEST_F(BBHGameTest, ThemeChoiceFollowsItsOrder) {
   struct Case {
     const char* name;
     Settings settings;
-    bool bossAtLevelOne;
-    bool hasLevelTheme;
-    const char* theme;
+    Song song;
+    bool levelTheme;
   };
   const Case cases[] = {
-      {"kids level of a level-1 boss song", {.level = 0}, true, true, "BBHPlatter"},
-      {"kids level of another song", {.level = 0}, false, true, "Level"},
-      {"two people", {.players = 2}, false, true, "BBHPlatter"},
-      {"challenge", {.players = 2, .challenge = true}, false, true, "Level"},
-      {"live", {.live = true}, false, true, "BBHPlatter"},
-      {"level theme", {}, true, true, "Level"},
-      {"no level theme", {}, false, false, "BBHPlatter"},
+      {"kids level of a level-1 boss song", {.level = 0}, {.bossAtLevelOne = true, .hasLevelTheme = true}, false},
+      {"kids level of another song", {.level = 0}, {.hasLevelTheme = true}, true},
+      {"two people", {.players = 2}, {.hasLevelTheme = true}, false},
+      {"challenge", {.players = 2, .challenge = true}, {.hasLevelTheme = true}, true},
+      {"live", {.live = true}, {.hasLevelTheme = true}, false},
+      {"level theme", {}, {.bossAtLevelOne = true, .hasLevelTheme = true}, true},
+      {"no level theme", {}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    track->bossAtLevelOne = c.bossAtLevelOne;
-    track->levelTheme = c.hasLevelTheme ? levelTheme() : nullptr;
+    track = makeTrack(c.song);
     BBHGame& game = makeGame(c.settings);
-    EXPECT_EQ(BBHThemeCenter::currentCenter()->theme()->uniqueID()->utf8(), c.theme);
-    EXPECT_EQ(script(game, "theme"), std::string(c.theme) == "Level" ? "level" : "default");
+    EXPECT_EQ(BBHThemeCenter::currentCenter()->theme()->uniqueID()->utf8(), c.levelTheme ? "default" : "BBHPlatter");
+    EXPECT_EQ(script(game, "theme"), c.levelTheme ? "level" : "default");
     EXPECT_EQ(script(game, "calls"), c.settings.level == 0 ? "kids,game," : "game,");
-    EXPECT_EQ(track->selectedLevel, c.settings.level);
+    EXPECT_EQ(track->selectedDifficultyLevel()->intValue(), c.settings.level);
   }
 }
 
@@ -450,7 +435,7 @@ TEST_F(BBHGameTest, LiveGameWaitsPausedForThePartysGo) {
   EXPECT_EQ(song->calls[0].name, "start");
   EXPECT_EQ(song->calls[1].name, "pause");
   EXPECT_EQ(party->goTarget.lock().get(), &game);
-  EXPECT_EQ(party->song, "paperlanterns");
+  EXPECT_EQ(party->song, track->uniqueID()->utf8());
   time.runFor(2);
   EXPECT_TRUE(application->removals.empty());
 
@@ -601,7 +586,6 @@ TEST_F(BBHGameTest, UnplayableSongEndsTheGameAtTheFirstHeartbeat) {
       silent = makeRef<TestSongPlayer>();
       silent->length = 0;
     }
-    track->audioPath = NSString::stringWithUTF8String(home.path() + "/missing.m4a");
     NSLogCapture log;
     BBHGame& game = makeGame({}, silent);
     const int endsBefore = owner->ends;
@@ -629,7 +613,7 @@ TEST_F(BBHGameTest, DiscoLightsSwingWithTheStreakAndTheTempo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tempo);
-    track->beatsPerMinute = c.tempo;
+    track = makeTrack({.tempo = double(c.tempo)});
     BBHGame& game = makeGame({.players = 2});
     player(game, 0).setCurrentStreak(20);
     player(game, 1).setCurrentStreak(41);  // 61 / 2 = 30
@@ -750,7 +734,7 @@ TEST_F(BBHGameTest, TeardownLeavesTheScriptANullGame) {
   controllerOf(game).teardownGame();
   const id global = context->valueForKey("game");
   EXPECT_TRUE(!global || global.get() == NSNull::null().get());
-  EXPECT_EQ(track->erasures, 1);
+  EXPECT_FALSE(track->instruments());
 }
 
 TEST_F(BBHGameTest, TeardownEmptiesTheGame) {

@@ -53,14 +53,14 @@ class TestGame : public BBHGame {
   double gameDuration() const override { return duration; }
   bool challengeMode() const override { return challenge; }
   Ref<NSArray> players() const override { return playerList; }
-  id track() const override { return song; }
+  Ref<BBHTrack> track() const override { return song; }
 
   int ticks = 0;
   double time = 0;
   double duration = 180;
   bool challenge = false;
   Ref<NSArray> playerList = NSArray::array();
-  id song;
+  Ref<BBHTrack> song;
   Ref<NSArray> lastArguments;
 
  private:
