@@ -21,6 +21,7 @@
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHLocalPartyController.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/CurrentTime.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
@@ -339,7 +340,7 @@ void BBHGame::tick(NSTimer*) {
     songMissingReported_ = true;
     if (BBHGameController* owner = controller()) owner->setGameShouldEnd(true);
   }
-  const double t = audioPlayer_ ? audioPlayer_->secondsSinceStart() : 0.0;
+  const double t = songClock();
   gameTime_ = t < 0 ? 0 : t;
   if (lastFrameTime_ == 0) lastFrameTime_ = gameTime_;
   double delta = gameTime_ - lastFrameTime_;
@@ -366,6 +367,22 @@ void BBHGame::tick(NSTimer*) {
     }
   }
   lastFrameTime_ = gameTime_;
+}
+
+// The song's position; after the song has played out, its last position plus the unpaused time
+// since, so that the game still reaches its duration, which runs past the song's end.
+double BBHGame::songClock() {
+  if (!audioPlayer_) return 0.0;
+  const double position = audioPlayer_->secondsSinceStart();
+  if (audioPlayer_->isRunning()) {
+    songWasRunning_ = true;
+    return position;
+  }
+  if (!songWasRunning_) return position;
+  const double now = Clock::shared()->monotonic();
+  if (!paused_ && afterSongReading_ >= 0) afterSongSeconds_ += now - afterSongReading_;
+  afterSongReading_ = now;
+  return position + afterSongSeconds_;
 }
 
 double BBHGame::gameTime() const { return gameTime_; }

@@ -134,6 +134,7 @@ class BBHGame : public BBHGameEntity {
   void handOutNotes();
   void buildGameDrivers();
   void scheduleLoadingViewRemoval();
+  double songClock();
   bool songIsPlayable() const;
   void announceWinnerOnce(bool nearEnd);
   void updateBackgroundLight(double time);
@@ -155,6 +156,10 @@ class BBHGame : public BBHGameEntity {
   Ref<BBHLuaContext> luaContext_;
   Ref<BBHTrack> track_;
   Ref<BBHGameSongPlayer> audioPlayer_;
+  // The song's clock stops at the end of the song; the game's runs on from there.
+  bool songWasRunning_ = false;
+  double afterSongSeconds_ = 0;
+  double afterSongReading_ = -1;
   double lastFrameTime_ = 0;
   double gameTime_ = 0;
   bool paused_ = false;

@@ -14,6 +14,7 @@ class FileSongPlayer : public BBHGameSongPlayer {
   void stop() override { player_->stop(); }
   double duration() override { return player_->duration(); }
   double secondsSinceStart() override { return player_->secondsSinceStart(); }
+  bool isRunning() override { return player_->isRunning(); }
 
  private:
   Ref<VAQFilePlayer> player_;

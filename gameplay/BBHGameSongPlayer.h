@@ -18,6 +18,9 @@ class BBHGameSongPlayer : public NSObject {
   virtual void stop() = 0;
   // Seconds of the whole song.
   virtual double duration() = 0;
-  // Seconds of output since the start; 0 before it.
+  // Seconds of output since the start; 0 before it. At the end of the song the player stops by
+  // itself and this stays at the last time played.
   virtual double secondsSinceStart() = 0;
+  // Started and not yet at its end or stopped; a paused song is still running.
+  virtual bool isRunning() = 0;
 };

@@ -18,6 +18,7 @@
 #include "gameplay/BBHLocalPartyController.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
 #include "gameplay/testing/TestSongPlayer.h"
+#include "platform/audio/AudioTestSongs.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
@@ -754,3 +755,39 @@ TEST_F(BBHGameTest, TeardownEmptiesTheGame) {
 }
 
 }  // namespace
+
+// ---- the song player ----
+
+class BBHGameSongTest : public BBHGameTest {};
+
+TEST_F(BBHGameSongTest, RealSongRunsTheGameToItsEnd) {
+  const std::filesystem::path audio = audio_test::makeSong(track->trackPath()->utf8(), 2.5);
+  ASSERT_FALSE(audio.empty());
+  BBHGame& game = makeGame({}, nullptr);
+  controllerOf(game).startGame();
+  time.runFor(1.25);
+  EXPECT_NEAR(game.gameTime(), 1.0, 2.0 / 30);
+  time.runFor(5);
+  EXPECT_EQ(owner->ends, 1);
+  EXPECT_TRUE(game.gameDidReachEndOfSong());
+}
+
+TEST_F(BBHGameSongTest, ClockRunsOnPastAPlayedOutSongExceptWhilePaused) {
+  song->length = 100;
+  BBHGame& game = makeGame();
+  song->start();
+  frameAt(game, 99.0);
+  song->running = false;  // played out: the player's clock stays where the song ended
+  time.runFor(0.1);
+  frameAt(game, 99.0);
+  time.runFor(0.1);
+  frameAt(game, 99.0);
+  EXPECT_NEAR(game.gameTime(), 99.1, 1e-9);
+  game.pause();
+  time.runFor(5);
+  frameAt(game, 99.0);
+  game.resume();
+  time.runFor(0.2);
+  frameAt(game, 99.0);
+  EXPECT_NEAR(game.gameTime(), 99.3, 1e-9);
+}

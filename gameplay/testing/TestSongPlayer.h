@@ -15,12 +15,19 @@ class TestSongPlayer : public BBHGameSongPlayer {
     double at;
   };
 
-  void start() override { note("start"); }
+  void start() override {
+    note("start");
+    running = true;
+  }
   void pause() override { note("pause"); }
   void resume() override { note("resume"); }
-  void stop() override { note("stop"); }
+  void stop() override {
+    note("stop");
+    running = false;
+  }
   double duration() override { return length; }
   double secondsSinceStart() override { return clock; }
+  bool isRunning() override { return running; }
 
   // The virtual time of the first call of that name; -1 when there was none.
   double firstAt(const std::string& name) const {
@@ -32,6 +39,7 @@ class TestSongPlayer : public BBHGameSongPlayer {
 
   double length = 180;
   double clock = 0;
+  bool running = false;
   std::vector<Call> calls;
 
  private:
