@@ -1,5 +1,5 @@
 // The game session, in the order of a game's life:
-//   settings and the song · making · setup · start · frame · game-level update · lights ·
+//   helpers · making · setup · start · frame · game-level update · lights ·
 //   players' calls · bonus mode · pause · teardown · registration
 
 #include "gameplay/BBHGame.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-// ---- settings and the song -------------------------------------------------------------------
+// ---- helpers -----------------------------------------------------------------------------------
 
 Ref<NSNumber> numberFor(const NSDictionary* settings, std::string_view key) {
   return settings ? castRef<NSNumber>(settings->objectForKey(key)) : nullptr;
@@ -50,8 +50,8 @@ bool boolFor(const NSDictionary* settings, std::string_view key) {
   return number && number->boolValue();
 }
 
-// Shaders by name, and the script globals of the shader classes; nil while no shader class is
-// registered.
+// Shaders are found by name through the shader class, as scripts find them; nil while no shader
+// class is registered.
 id shaderNamed(std::string_view name) {
   static CallSite<id(Ref<NSString>)> lookup("shaderNamed:");
   NSObject* shaderClass = NSClassFromString("BBHShader");
@@ -147,8 +147,6 @@ int32_t BBHGame::level() const {
 bool BBHGame::isTwoPeople() const { return numberOfPlayers_ > 1 && !challengeMode_; }
 
 bool BBHGame::actsOnBonusMode() const { return !isTwoPeople(); }
-
-Ref<BBHGameEntity> BBHGame::entityAtPath(std::string_view path) const { return childAtPath(path); }
 
 Ref<BBHGameSongPlayer> BBHGame::makeAudioPlayer(const Ref<NSString>& path) {
   return path ? BBHGameSongPlayer::playerWithFile(path->utf8()) : nullptr;
@@ -439,7 +437,7 @@ void BBHGame::announceWinnerOnce(bool nearEnd) {
 
 void BBHGame::updateBackgroundLight(double time) {
   const auto path = feedbackSettings_ ? castRef<NSString>(feedbackSettings_->objectForKey("backgroundSpritePath")) : nullptr;
-  const Ref<BBHGameEntity> background = path ? childAtPath(path) : entityAtPath("Game/Background/BackgroundSprite");
+  const Ref<BBHGameEntity> background = path ? childAtPath(path) : childAtPath("Game/Background/BackgroundSprite");
   if (!background) return;
   const waveform_s wave{kWaveformSine, lightBase_, (1.0f - lightBase_) * 0.3f, 0.0f, 0.8f};
   const float v = eval_waveform(static_cast<float>(time), wave);
@@ -447,7 +445,7 @@ void BBHGame::updateBackgroundLight(double time) {
 }
 
 void BBHGame::updateDiscoLights(double time, bool nearEnd) {
-  const Ref<BBHGameEntity> lights = entityAtPath("Game/Background/DiscoLights");
+  const Ref<BBHGameEntity> lights = childAtPath("Game/Background/DiscoLights");
   if (!lights) return;
   int32_t streaks = 0;
   const NSUInteger count = gamePlayers_ ? gamePlayers_->count() : 0;
@@ -510,12 +508,12 @@ void BBHGame::playerDidEndStreak(BBHGamePlayer* player, int32_t) {
 void BBHGame::enterHavocMode() {
   if (!actsOnBonusMode()) return;
   havocMode_ = true;
-  giveShader(entityAtPath("Game/Columns/Paths").get(), "paths_havoc");
+  giveShader(childAtPath("Game/Columns/Paths").get(), "paths_havoc");
 }
 
 void BBHGame::exitHavocMode() {
   if (!actsOnBonusMode()) return;
-  giveShader(entityAtPath("Game/Columns/Paths").get(), "paths");
+  giveShader(childAtPath("Game/Columns/Paths").get(), "paths");
   havocMode_ = false;
 }
 

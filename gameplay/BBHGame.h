@@ -142,7 +142,6 @@ class BBHGame : public BBHGameEntity {
   void updateCatchUp();
   bool isTwoPeople() const;
   bool actsOnBonusMode() const;
-  Ref<BBHGameEntity> entityAtPath(std::string_view path) const;
 
   Ref<NSDictionary> gameSettings_;
   // Kept beyond teardown, which lets the settings go, for the destructor's word to the party.
