@@ -1,64 +1,176 @@
 #pragma once
-// One running game, the root of its entity tree. The controller drives it through the members
-// below: built and set up from the game settings, started, ticked by the heartbeat, paused and
-// resumed, finished, stopped and torn down. The song, players, script host and the game-level
-// rules are filled in by the game session itself; until then these are the plain forms of each
-// step.
+// One running game, the root of its entity tree. Built from the game settings, it owns the
+// players, the song whose position is the game clock and the script host that runs the theme
+// script, and it keeps the game-level rules: theme choice, touch areas, the start of normal, live
+// and challenge games, the order of a frame, the background lights, the two-player catch-up, the
+// bonus mode, the automatic pause and the live pause limit.
+//
+//   making · the game's life · frame · players' calls · properties
 
+#include <cstdint>
 #include <string_view>
 
+#include "gameplay/BBHGameSongPlayer.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/CGGeometry.h"
 #include "scene/BBHGameEntity.h"
+#include "scene/gr_types.h"
+#include "songs/LuaCore/BBHLuaContext.h"
 
 class BBHGameController;
+class BBHGamePlayer;
+class BBHGameView;
 class NSTimer;
+
+// Keys of the game settings.
+inline constexpr char kBBHGameTrack[] = "track";
+inline constexpr char kBBHGameDifficultyLevel[] = "level";
+inline constexpr char kBBHGameNumberOfPlayers[] = "numberOfPlayers";
+inline constexpr char kBBHGameSecondPlayerRecording[] = "secondPlayerRecording";
+inline constexpr char kBBHGameLiveEnabled[] = "liveEnabled";
+inline constexpr char kBBHGameShakesDisabled[] = "shakesDisabled";
+inline constexpr char kBBHGameChallengeId[] = "challengeId";
 
 class BBHGame : public BBHGameEntity {
   BOPBOP_CLASS(BBHGame, BBHGameEntity)
 
-  // initWithGameController:settings: keeps a copy of the settings.
-  BBHGame(BBHGameController* gameController, const Ref<NSDictionary>& settings);
+  // Seconds without a hit after which the game pauses itself.
+  static constexpr double kIdlePauseSeconds = 30.0;
+  // Seconds a live game may be paused in all.
+  static constexpr double kLivePauseLimit = 15.0;
 
+  // ---- making ----
+  // initWithGameController:settings: keeps a copy of the settings; nothing else until setup.
+  BBHGame(BBHGameController* gameController, const Ref<NSDictionary>& settings);
+  ~BBHGame() override;
+
+  // ---- the game's life ----
   virtual void setup();
   virtual void start();
+  // The live room's go.
+  void syncedStart();
   // Stops the song.
   virtual void stop();
-  // Empties the tree.
   virtual void teardown();
-  // One frame.
-  virtual void tick(NSTimer* timer);
   virtual void pause();
   virtual void resume();
   bool isPaused() const noexcept { return paused_; }
   // The script event "playerCompletedGame" with the first player.
   virtual void finish();
-
   virtual void enterHavocMode();
   virtual void exitHavocMode();
   bool havocMode() const noexcept { return havocMode_; }
 
-  // Song seconds of the current frame, and how long the game runs.
+  // ---- frame ----
+  virtual void tick(NSTimer* timer);
+  void updateWithTimeDeltaTime(double time, double deltaTime) override;
+
+  // Song seconds of the current and the previous frame.
   virtual double gameTime() const;
+  double lastFrameTime() const noexcept { return lastFrameTime_; }
+  // The song's length + 0.25 s, + 5.0 s with two players.
   virtual double gameDuration() const;
+  // Played to within 2 s of the end of a song that could be played.
+  bool gameDidReachEndOfSong() const;
 
   // Calls a function of the game's script with the arguments.
   virtual void callFunctionArguments(std::string_view name, const Ref<NSArray>& arguments);
 
+  // ---- players' calls ----
+  void playerDidHitTapWithMargin(BBHGamePlayer* player, const id& tap, float margin);
+  void playerDidEndStreak(BBHGamePlayer* player, int32_t streak);
+
+  // ---- properties ----
   const Ref<NSDictionary>& settings() const noexcept { return gameSettings_; }
   const Ref<NSString>& scriptHash() const noexcept { return scriptHash_; }
+  int32_t numberOfPlayers() const noexcept { return numberOfPlayers_; }
   virtual bool challengeMode() const;
+  bool isOnlineGame() const;
+  bool shakesDisabled() const noexcept { return shakesDisabled_; }
   // Index 0 is the local player, 1 the second player or the replayed opponent.
   virtual Ref<NSArray> players() const;
+  Ref<BBHGamePlayer> firstPlayer() const;
   // The song.
   virtual id track() const;
+  void setTrack(const id& track) { track_ = track; }
+  const Ref<BBHLuaContext>& luaContext() const noexcept { return luaContext_; }
+  const Ref<NSDictionary>& feedbackSettings() const noexcept { return feedbackSettings_; }
+  void setFeedbackSettings(const Ref<NSDictionary>& settings);
+  const Ref<NSMutableArray>& midiEventMappers() const noexcept { return midiEventMappers_; }
+  const Ref<BBHGameEntity>& rootGameDriverEntity() const noexcept { return rootGameDriverEntity_; }
+  bool setupCompleted() const noexcept { return setupCompleted_; }
+  bool useDefaultFeedback() const noexcept { return useDefaultFeedback_; }
+  void setUseDefaultFeedback(bool use) noexcept { useDefaultFeedback_ = use; }
+  bool useQuasarFeedback() const noexcept { return useQuasarFeedback_; }
+  void setUseQuasarFeedback(bool use) noexcept { useQuasarFeedback_ = use; }
+  double tapAndHoldThresholdDuration() const noexcept { return tapAndHoldThresholdDuration_; }
+  void setTapAndHoldThresholdDuration(double duration) noexcept { tapAndHoldThresholdDuration_ = duration; }
+  float defaultTapHitRadius() const noexcept { return defaultTapHitRadius_; }
+  void setDefaultTapHitRadius(float radius) noexcept { defaultTapHitRadius_ = radius; }
+  const Ref<NSDate>& lastHitTime() const noexcept { return lastHitTime_; }
+  rgba_s lightColor() const noexcept { return lightColor_; }
+  float havocAlpha() const noexcept { return havocAlpha_; }
+  double totalPauseTime() const noexcept { return totalPauseTime_; }
+  int32_t engineVersion() const noexcept { return 2500; }
+
+ protected:
+  // The song of the track's audio file; nil when it cannot be played.
+  virtual Ref<BBHGameSongPlayer> makeAudioPlayer(const Ref<NSString>& path);
 
  private:
+  BBHGameController* controller() const;
+  Ref<BBHGameView> gameView() const;
+  int32_t level() const;
+  void chooseTheme();
+  void placePlayers();
+  void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
+  void runScript();
+  void handOutNotes();
+  void buildGameDrivers();
+  void scheduleLoadingViewRemoval();
+  bool songIsPlayable() const;
+  void announceWinnerOnce(bool nearEnd);
+  void updateBackgroundLight(double time);
+  void updateDiscoLights(double time, bool nearEnd);
+  void updateCatchUp();
+  bool isTwoPeople() const;
+  bool actsOnBonusMode() const;
+  Ref<BBHGameEntity> entityAtPath(std::string_view path) const;
+
   Ref<NSDictionary> gameSettings_;
+  // Kept beyond teardown, which lets the settings go, for the destructor's word to the party.
+  bool liveEnabled_ = false;
+  bool songMissingReported_ = false;
+  Ref<NSDictionary> feedbackSettings_;
+  Ref<NSMutableArray> midiEventMappers_ = NSMutableArray::array();
+  Ref<BBHGameEntity> rootGameDriverEntity_;
+  int32_t numberOfPlayers_ = 0;
   Ref<NSMutableArray> gamePlayers_ = NSMutableArray::array();
-  Ref<NSString> scriptHash_;
+  Ref<BBHLuaContext> luaContext_;
+  id track_;
+  Ref<BBHGameSongPlayer> audioPlayer_;
+  double lastFrameTime_ = 0;
+  double gameTime_ = 0;
   bool paused_ = false;
+  bool setupCompleted_ = false;
+  bool gameEndingAnnounced_ = false;
+  bool challengeMode_ = false;
+  bool shakesDisabled_ = false;
   bool havocMode_ = false;
+  bool useDefaultFeedback_ = false;
+  bool useQuasarFeedback_ = false;
+  rgba_s lightColor_{114, 0, 130, 255};
+  float lightBase_ = 0;
+  float lightBaseDecay_ = 0;
+  double tapAndHoldThresholdDuration_ = 0;
+  float defaultTapHitRadius_ = 90.0f;
+  double totalPauseTime_ = 0;
+  double pauseBeginTime_ = 0;
+  float havocAlpha_ = 0;
+  Ref<NSString> scriptHash_;
+  Ref<NSDate> lastHitTime_;
 };

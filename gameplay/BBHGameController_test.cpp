@@ -125,11 +125,12 @@ TEST_F(BBHGameControllerTest, HeartbeatIsAThirtiethInSinglePrecision) {
 TEST_F(BBHGameControllerTest, SetupLoadsTheViewAndStartIsAnnounced) {
   std::vector<std::string> seen;
   auto center = NSNotificationCenter::defaultCenter();
+  std::vector<id> observers;
   for (const char* name : {BBHGameWillStartNotificationName, BBHGameDidStartNotificationName}) {
-    center->addObserverForNameObjectUsingBlock(std::string(name), nullptr, [&](NSNotification* note) {
+    observers.push_back(center->addObserverForNameObjectUsingBlock(std::string(name), nullptr, [&](NSNotification* note) {
       seen.push_back(note->name()->utf8() + (note->object() == id(controller->game()) ? " (game)" : ""));
       log.push_back(note->name()->utf8());
-    });
+    }));
   }
   controller->setupGameWithSettings(NSDictionary::dictionaryWithEntries({{"level", 2}}));
   const auto view = castRef<TestGameView>(controller->view());
@@ -144,6 +145,8 @@ TEST_F(BBHGameControllerTest, SetupLoadsTheViewAndStartIsAnnounced) {
                                            BBHGameDidStartNotificationName}));
   EXPECT_EQ(seen, (std::vector<std::string>{"BBHGameWillStartNotificationName (game)",
                                             "BBHGameDidStartNotificationName (game)"}));
+  // The blocks hold this test's locals.
+  for (const id& observer : observers) center->removeObserver(observer.get());
 }
 
 TEST_F(BBHGameControllerTest, EndGameEndsAtTheNextHeartbeatReportedOnce) {

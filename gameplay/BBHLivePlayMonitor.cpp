@@ -1,0 +1,5 @@
+#include "gameplay/BBHLivePlayMonitor.h"
+
+#include "platform/runtime/ClassBuilder.h"
+
+BOPBOP_REGISTER(BBHLivePlayMonitor) {}
