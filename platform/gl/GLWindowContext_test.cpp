@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "platform/gl/GLFramebufferFunctions.h"
+#include "testing/LeakCheckPause.h"
 
 namespace {
 
 // SDL's offscreen video driver gives real windows with EGL contexts and no display.
 class GLWindowContextTest : public ::testing::Test {
  protected:
+  LeakCheckPause mesaKeepsDriverState_;
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
