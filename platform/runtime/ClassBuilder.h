@@ -185,7 +185,6 @@ class ClassBuilder {
   //   ClassBuilder<NSObject>::category().method("description", [](NSObject* self) { ... });
   static ClassBuilder category() { return ClassBuilder(T::staticClass()); }
 
-
   // Lets scripts from downloaded content reach the class (see Class::isScriptable).
   ClassBuilder& scriptable() {
     class_->markScriptable();
