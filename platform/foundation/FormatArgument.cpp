@@ -6,17 +6,9 @@
 #include <limits>
 
 #include "platform/foundation/Utf8.h"
+#include "platform/runtime/SaturatingCast.h"
 
 namespace {
-
-// A double cast to an integer type without leaving its range (the C cast would be undefined).
-template <class T>
-T saturate(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return static_cast<T>(value);
-}
 
 std::string printed(const std::string& spec, auto value) {
   int length = std::snprintf(nullptr, 0, spec.c_str(), value);
@@ -108,7 +100,7 @@ int64_t FormatArgument::asSigned() const {
   switch (kind_) {
     case Kind::Signed: return signed_;
     case Kind::Unsigned: return static_cast<int64_t>(unsigned_);
-    case Kind::Floating: return saturate<int64_t>(floating_);
+    case Kind::Floating: return saturatingCast<int64_t>(floating_);
     default: return 0;
   }
 }
@@ -118,7 +110,7 @@ uint64_t FormatArgument::asUnsigned() const {
     case Kind::Signed: return static_cast<uint64_t>(signed_);
     case Kind::Unsigned: return unsigned_;
     case Kind::Floating:
-      return floating_ < 0 ? static_cast<uint64_t>(saturate<int64_t>(floating_)) : saturate<uint64_t>(floating_);
+      return floating_ < 0 ? static_cast<uint64_t>(saturatingCast<int64_t>(floating_)) : saturatingCast<uint64_t>(floating_);
     default: return 0;
   }
 }

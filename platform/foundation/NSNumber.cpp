@@ -8,17 +8,10 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/SaturatingCast.h"
 
 namespace {
 
-// A double converted to an integer type by truncation, held inside the type's range.
-template <class T>
-T truncated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return static_cast<T>(value);
-}
 
 template <class T>
 void put(void* bytes, T value) {
@@ -89,7 +82,7 @@ long long NSNumber::longLongValue() const {
   switch (kind_) {
     case Kind::Signed: return signed_;
     case Kind::Unsigned: return static_cast<long long>(unsigned_);
-    case Kind::Floating: return truncated<long long>(floating_);
+    case Kind::Floating: return saturatingCast<long long>(floating_);
   }
   return 0;
 }
@@ -99,8 +92,8 @@ unsigned long long NSNumber::unsignedLongLongValue() const {
     case Kind::Signed: return static_cast<unsigned long long>(signed_);
     case Kind::Unsigned: return unsigned_;
     case Kind::Floating:
-      return floating_ < 0 ? static_cast<unsigned long long>(truncated<long long>(floating_))
-                           : truncated<unsigned long long>(floating_);
+      return floating_ < 0 ? static_cast<unsigned long long>(saturatingCast<long long>(floating_))
+                           : saturatingCast<unsigned long long>(floating_);
   }
   return 0;
 }
@@ -120,10 +113,10 @@ unsigned char NSNumber::unsignedCharValue() const { return static_cast<unsigned 
 short NSNumber::shortValue() const { return static_cast<short>(longLongValue()); }
 unsigned short NSNumber::unsignedShortValue() const { return static_cast<unsigned short>(unsignedLongLongValue()); }
 int NSNumber::intValue() const {
-  return kind_ == Kind::Floating ? truncated<int>(floating_) : static_cast<int>(longLongValue());
+  return kind_ == Kind::Floating ? saturatingCast<int>(floating_) : static_cast<int>(longLongValue());
 }
 unsigned NSNumber::unsignedIntValue() const {
-  return kind_ == Kind::Floating && floating_ >= 0 ? truncated<unsigned>(floating_)
+  return kind_ == Kind::Floating && floating_ >= 0 ? saturatingCast<unsigned>(floating_)
                                                    : static_cast<unsigned>(unsignedLongLongValue());
 }
 long NSNumber::longValue() const { return static_cast<long>(longLongValue()); }
@@ -136,7 +129,7 @@ bool NSNumber::getValueAs(char typeCode, void* bytes) const {
   switch (typeCode) {
     case 'B': put(bytes, boolValue()); return true;
     case 'c':
-      put(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? truncated<int8_t>(floating_) : longLongValue()));
+      put(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? saturatingCast<int8_t>(floating_) : longLongValue()));
       return true;
     case 'C': put(bytes, unsignedCharValue()); return true;
     case 's': put(bytes, shortValue()); return true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/runtime/SaturatingCast.h"
 #include "platform/runtime/Selector.h"
 #include "platform/runtime/TypeCode.h"
 #include "songs/LuaCore/lua_objc.h"
@@ -17,12 +18,7 @@ namespace {
 
 // Truncated toward zero; out-of-range values saturate and NaN is 0, where a plain cast would be
 // undefined.
-int64_t signedFrom(lua_Number number) {
-  if (std::isnan(number)) return 0;
-  if (number >= 0x1p63f) return std::numeric_limits<int64_t>::max();
-  if (number < -0x1p63f) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(number);
-}
+int64_t signedFrom(lua_Number number) { return saturatingCast<int64_t>(double(number)); }
 
 // Negative numbers wrap as they do in C.
 uint64_t unsignedFrom(lua_Number number) {
