@@ -24,6 +24,8 @@ void BBHGamePlayer::placeDisplay(Ref<BBHGameEntity>& field, const Ref<BBHGameEnt
 
 BOPBOP_REGISTER(BBHGamePlayer) {
   using P = BBHGamePlayer;
+  // Themes that come with downloaded songs set up the players too.
+  cls.scriptable();
   cls.property<&P::playerNumber, &P::setPlayerNumber>("playerNumber");
   cls.property<&P::taps, &P::setTaps>("taps");
   cls.property<&P::score, &P::setScore>("score");

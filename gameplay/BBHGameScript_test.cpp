@@ -165,9 +165,9 @@ class BBHGameScriptTest : public SongPackageFixture {
     if (standIns) registerStandIns();
     writeFile(std::filesystem::path(bundle_) / "Themes/BBHPlatter.bbhTheme/Info.plist", kEmptyInfo);
     BBHThemeCenter::resetSharedCenters();
-    const std::string path = writePackage(documentsTracks(), "song", infoWithLevels("Paper Lanterns", {1, 2}),
+    trackPath = writePackage(documentsTracks(), "song", infoWithLevels("Paper Lanterns", {1, 2}),
                                           NSDictionary::dictionaryWithEntries({{1, chart(120, {3})}, {2, chart(120, {3})}}));
-    track = BBHTrack::createWithContentsOfDirectory(path);
+    track = BBHTrack::createWithContentsOfDirectory(trackPath);
   }
   void TearDown() override {
     if (controller) controller->teardownGame();
@@ -213,6 +213,7 @@ class BBHGameScriptTest : public SongPackageFixture {
 
   bool standIns = true;
   VirtualTimeScope time;
+  std::string trackPath;
   Ref<BBHTrack> track;
   Ref<BBHGameController> controller;
 };
@@ -469,6 +470,18 @@ end
   EXPECT_EQ(player(game, 1).touchRect(), CGRectMake(0, 10, 320, 150));
   EXPECT_EQ(controller->gameView()->gameControlsRect(), CGRectMake(0, 160, 320, 40));
   EXPECT_FALSE(listed->isLocked());
+}
+
+TEST_F(BBHGameScriptTest, ThemeOfADownloadedSongSetsUpThePlayers) {
+  writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/Info.plist", kEmptyInfo);
+  writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/theme.cfg",
+            "function setupGame() game.players[0]:setGlowPositionFromArray({ 1, 2, 3 }) end\n");
+  track = BBHTrack::createWithContentsOfDirectory(trackPath);
+  NSLogCapture log;
+  BBHGame& game = makeGame("");
+  EXPECT_EQ(BBHThemeCenter::currentCenter()->theme()->uniqueID()->utf8(), "default");
+  EXPECT_FLOAT_EQ(player(game, 0).glowPosition().z, 3.0f);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(BBHGameScriptTest, MalformedRectanglesChangeNothing) {
