@@ -1,6 +1,6 @@
 // The game session, in the order of a game's life:
 //   helpers · making · setup · start · frame · game-level update · lights ·
-//   players' calls · bonus mode · pause · teardown · registration
+//   players' calls · script operations · bonus mode · pause · teardown · registration
 
 #include "gameplay/BBHGame.h"
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "gameplay/BBHAutomatedGamePlayer.h"
@@ -20,7 +21,9 @@
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHLocalPartyController.h"
+#include "gameplay/BBHMidiEventToGameEventMapper.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
+#include "gameplay/EntityByClassName.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CurrentTime.h"
 #include "platform/foundation/NSBundle.h"
@@ -34,6 +37,8 @@
 #include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHScene.h"
+#include "songs/BBHLocalTrackDatabase.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
 
@@ -85,6 +90,18 @@ rgba_s opaqueColorFromList(const id& list) {
   rgba_s color = color_from_array(list);
   color.a = 255;
   return color;
+}
+
+// x, y, width and height from four numbers.
+std::optional<CGRect> rectFromList(const id& list) {
+  if (listCount(list) != 4) return std::nullopt;
+  float parts[4];
+  for (NSUInteger i = 0; i < 4; ++i) {
+    const auto number = castRef<NSNumber>(listItem(list, i));
+    if (!number) return std::nullopt;
+    parts[i] = number->floatValue();
+  }
+  return CGRectMake(parts[0], parts[1], parts[2], parts[3]);
 }
 
 uint8_t byteOf(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
@@ -466,8 +483,9 @@ void BBHGame::updateDiscoLights(double time, bool nearEnd) {
 }
 
 void BBHGame::setFeedbackSettings(const Ref<NSDictionary>& settings) {
+  if (!settings) return;
   feedbackSettings_ = settings;
-  if (const id color = settings ? settings->objectForKey("backgroundLightColor") : nullptr) lightColor_ = opaqueColorFromList(color);
+  if (const id color = settings->objectForKey("backgroundLightColor")) lightColor_ = opaqueColorFromList(color);
 }
 
 // ---- players' calls ----------------------------------------------------------------------------
@@ -501,6 +519,162 @@ void BBHGame::playerDidEndStreak(BBHGamePlayer* player, int32_t) {
     if (const Ref<BBHGameView> view = gameView()) view->shakeWithForce({5, 0, 0});
   }
   if (havocMode_) exitHavocMode();
+}
+
+// ---- script operations -------------------------------------------------------------------------
+
+Ref<BBHGameEntity> BBHGame::entityAtScenePath(const NSDictionary* settings) const {
+  const auto path = settings ? castRef<NSString>(settings->objectForKey("scenePath")) : nullptr;
+  return path ? childAtPath(path) : nullptr;
+}
+
+// A missing "player" is the first player.
+Ref<BBHGamePlayer> BBHGame::playerFor(const NSDictionary* settings) const {
+  const auto number = numberFor(settings, "player");
+  const NSInteger index = number ? number->integerValue() : 0;
+  if (!gamePlayers_ || index < 0 || NSUInteger(index) >= gamePlayers_->count()) return nullptr;
+  return castRef<BBHGamePlayer>(gamePlayers_->objectAtIndex(NSUInteger(index)));
+}
+
+void BBHGame::attach(const Ref<BBHGameEntity>& entity, const Ref<BBHGameEntity>& parent, bool early) {
+  if (!entity || !parent) return;
+  parent->addChild(entity);
+  if (early && !setupCompleted_) parent->attachNewChildren();
+}
+
+Ref<BBHGameEntity> BBHGame::addScene(const Ref<NSDictionary>& settings) {
+  const auto scene = makeRef<BBHScene>(gameController(), settings);
+  attach(scene, Ref<BBHGameEntity>(this), true);
+  return scene;
+}
+
+Ref<BBHGameEntity> BBHGame::addLayer(const Ref<NSDictionary>& settings) {
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  if (!parent) {
+    NSLog("ERROR: Layer with no parent scene! %@", settings);
+    return nullptr;
+  }
+  const auto layer = makeEntityOfClassNamed("BBHLayer", kEntityInitializer, "addLayer:", gameController(), settings);
+  attach(layer, parent, true);
+  return layer;
+}
+
+Ref<BBHGameEntity> BBHGame::addSprite(const Ref<NSDictionary>& settings) {
+  const auto sprite = makeEntityOfClassNamed("BBHSprite", kEntityInitializer, "addSprite:", gameController(), settings);
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(sprite, parent ? parent : Ref<BBHGameEntity>(this), true);
+  return sprite;
+}
+
+Ref<BBHGameEntity> BBHGame::addColumn(const Ref<NSDictionary>& settings) {
+  const auto column = makeEntityOfClassNamed("BBHColumn", kEntityInitializer, "addColumn:", gameController(), settings);
+  if (!column) return nullptr;
+  const auto index = numberFor(settings.get(), "player");
+  static CallSite<void(int32_t)> setPlayerIndex("setPlayerIndex:");
+  setPlayerIndex(column.get(), index ? index->intValue() : 0);
+  const Ref<BBHGamePlayer> player = playerFor(settings.get());
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(column, parent ? parent : Ref<BBHGameEntity>(player), true);
+  if (player) player->addColumn(column);
+  return column;
+}
+
+Ref<BBHGameEntity> BBHGame::addScoreDisplay(const Ref<NSDictionary>& settings) {
+  const auto display = makeEntityOfClassNamed("BBHScoreDisplay", "scoreDisplayWithGame:settings:", "addScoreDisplay:",
+                                              gameController(), settings);
+  const Ref<BBHGamePlayer> player = playerFor(settings.get());
+  const auto property = settings ? castRef<NSString>(settings->objectForKey("property")) : nullptr;
+  if (!display || !player || !property) return display;
+  // The player places its displays; any other property leaves this one out of the tree.
+  if (property->utf8() == "score") {
+    player->setScoreDisplay(display);
+  } else if (property->utf8() == "streak") {
+    player->setStreakDisplay(display);
+  } else if (property->utf8() == "multiplier") {
+    player->setMultiplierDisplay(display);
+  }
+  return display;
+}
+
+Ref<BBHGameEntity> BBHGame::addStreakMeter(const Ref<NSDictionary>& settings) {
+  const auto meter =
+      makeEntityOfClassNamed("BBHStreakMeter", kEntityInitializer, "addStreakMeter:", gameController(), settings);
+  if (!meter) return nullptr;
+  if (const Ref<BBHGamePlayer> player = playerFor(settings.get())) {
+    if (boolFor(settings.get(), "bright")) {
+      player->setBrightStreakMeter(meter);
+    } else {
+      player->setDimStreakMeter(meter);
+    }
+  }
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(meter, parent ? parent : Ref<BBHGameEntity>(this), false);
+  return meter;
+}
+
+Ref<BBHGameEntity> BBHGame::addChallengeMeter(const Ref<NSDictionary>& settings) {
+  const auto meter =
+      makeEntityOfClassNamed("BBHChallengeMeter", kEntityInitializer, "addChallengeMeter:", gameController(), settings);
+  if (!meter) return nullptr;
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(meter, parent ? parent : Ref<BBHGameEntity>(this), false);
+  if (gamePlayers_) {
+    for (const id& player : *gamePlayers_) castRef<BBHGamePlayer>(player)->setChallengeMeter(meter);
+  }
+  return meter;
+}
+
+Ref<BBHGameEntity> BBHGame::addLiveRankDisplay(const Ref<NSDictionary>& settings) {
+  const auto display =
+      makeEntityOfClassNamed("BBHTextEntity", kEntityInitializer, "addLiveRankDisplay:", gameController(), settings);
+  if (!display) return nullptr;
+  if (const Ref<BBHGamePlayer> player = playerFor(settings.get())) player->setLiveRankDisplay(display);
+  // After the player has placed it, so that the script's scene path has the last word.
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(display, parent ? parent : Ref<BBHGameEntity>(this), false);
+  return display;
+}
+
+Ref<BBHGameEntity> BBHGame::addAudioEntity(const Ref<NSDictionary>& settings) {
+  const auto entity =
+      makeEntityOfClassNamed("BBHAudioGameEntity", kEntityInitializer, "addAudioEntity:", gameController(), settings);
+  const Ref<BBHGameEntity> parent = entityAtScenePath(settings.get());
+  attach(entity, parent ? parent : Ref<BBHGameEntity>(this), false);
+  return entity;
+}
+
+void BBHGame::addFeedbackEntity(const Ref<BBHGameEntity>& entity) {
+  if (!entity || isTwoPeople()) return;
+  const Ref<BBHGameEntity> layer = childAtPath("Game/FeedbackLayer");
+  attach(entity, layer ? layer : Ref<BBHGameEntity>(this), false);
+}
+
+void BBHGame::mapNoteToFunction(const Ref<NSDictionary>& mapping) {
+  const auto note = numberFor(mapping.get(), "note");
+  const auto callback = mapping ? castRef<NSString>(mapping->objectForKey("callback")) : nullptr;
+  if (!note || !callback) {
+    NSLog("mapNoteToFunction: needs a note number and a callback name: %@", mapping);
+    return;
+  }
+  if (midiEventMappers_) {
+    midiEventMappers_->addObject(BBHMidiEventToGameEventMapper::mapperFromNoteToFunction(note->intValue(), callback));
+  }
+}
+
+void BBHGame::setPlayerTouchRect(const Ref<NSDictionary>& settings) {
+  const Ref<BBHGamePlayer> player = playerFor(settings.get());
+  const auto rect = rectFromList(settings ? settings->objectForKey("rect") : nullptr);
+  if (player && rect) player->setTouchRect(*rect);
+}
+
+void BBHGame::setGameControlsRect(const id& rect) {
+  const auto area = rectFromList(rect);
+  const Ref<BBHGameView> view = gameView();
+  if (area && view) view->setGameControlsRect(*area);
+}
+
+void BBHGame::unlockTrack(const Ref<NSString>& uniqueID) {
+  if (const Ref<BBHTrack> song = BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID(uniqueID)) song->setLocked(false);
 }
 
 // ---- bonus mode --------------------------------------------------------------------------------
@@ -602,7 +776,7 @@ BOPBOP_REGISTER(BBHGame) {
   cls.property<&G::gameDidReachEndOfSong>("gameDidReachEndOfSong");
   cls.property<&G::havocMode>("havocMode");
   cls.property<&G::setupCompleted>("setupCompleted");
-  cls.method<&G::isPaused>("isPaused");
+  cls.property<&G::isPaused>("isPaused");
   cls.method<&G::setup>("setup");
   cls.method<&G::start>("start");
   cls.method<&G::syncedStart>("syncedStart");
@@ -616,4 +790,19 @@ BOPBOP_REGISTER(BBHGame) {
   cls.method<&G::exitHavocMode>("exitHavocMode");
   cls.method<&G::playerDidHitTapWithMargin>("player:didHitTap:withMargin:");
   cls.method<&G::playerDidEndStreak>("player:didEndStreak:");
+  cls.method<&G::addScene>("addScene:");
+  cls.method<&G::addLayer>("addLayer:");
+  cls.method<&G::addSprite>("addSprite:");
+  cls.method<&G::addColumn>("addColumn:");
+  cls.method<&G::addScoreDisplay>("addScoreDisplay:");
+  cls.method<&G::addStreakMeter>("addStreakMeter:");
+  cls.method<&G::addChallengeMeter>("addChallengeMeter:");
+  cls.method<&G::addLiveRankDisplay>("addLiveRankDisplay:");
+  cls.method<&G::addAudioEntity>("addAudioEntity:");
+  cls.method<&G::addFeedbackEntity>("addFeedbackEntity:");
+  cls.method<&G::mapNoteToFunction>("mapNoteToFunction:");
+  cls.method<&G::setPlayerTouchRect>("setPlayerTouchRect:");
+  cls.method<&G::setGameControlsRect>("setGameControlsRect:");
+  cls.method<&G::unlockTrack>("unlockTrack:");
+  cls.method<&G::setStatusBarHidden>("setStatusBarHidden:");
 }

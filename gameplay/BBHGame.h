@@ -5,7 +5,7 @@
 // and challenge games, the order of a frame, the background lights, the two-player catch-up, the
 // bonus mode, the automatic pause and the live pause limit.
 //
-//   making · the game's life · frame · players' calls · properties
+//   making · the game's life · frame · players' calls · script operations · properties
 
 #include <cstdint>
 #include <string_view>
@@ -85,6 +85,34 @@ class BBHGame : public BBHGameEntity {
   void playerDidHitTapWithMargin(BBHGamePlayer* player, const id& tap, float margin);
   void playerDidEndStreak(BBHGamePlayer* player, int32_t streak);
 
+  // ---- script operations ----
+  // Each add makes its entity from the settings and answers it, or nil when it could not be made.
+  // Until setup has finished, scenes, layers, sprites and columns join their parent at once, so
+  // that later lines of the script find them by path; everything else joins at the parent's next
+  // update. "scenePath" names the parent below the game.
+  Ref<BBHGameEntity> addScene(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addLayer(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addSprite(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addColumn(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addScoreDisplay(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addStreakMeter(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addChallengeMeter(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addLiveRankDisplay(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addAudioEntity(const Ref<NSDictionary>& settings);
+  // Under "Game/FeedbackLayer" (or the game) with one player or in a challenge; with two people
+  // the players draw their feedback themselves.
+  void addFeedbackEntity(const Ref<BBHGameEntity>& entity);
+  // "note" and "callback"; only mappings made before the end of setup ever play.
+  void mapNoteToFunction(const Ref<NSDictionary>& mapping);
+  // "player" (index) and "rect" (x, y, width, height).
+  void setPlayerTouchRect(const Ref<NSDictionary>& settings);
+  // x, y, width, height: the game view's pause area.
+  void setGameControlsRect(const id& rect);
+  // The song of that id in the song library is unlocked.
+  void unlockTrack(const Ref<NSString>& uniqueID);
+  // The game has no status bar to hide.
+  void setStatusBarHidden(bool) {}
+
   // ---- properties ----
   const Ref<NSDictionary>& settings() const noexcept { return gameSettings_; }
   const Ref<NSString>& scriptHash() const noexcept { return scriptHash_; }
@@ -100,6 +128,7 @@ class BBHGame : public BBHGameEntity {
   void setTrack(const Ref<BBHTrack>& track) { track_ = track; }
   const Ref<BBHLuaContext>& luaContext() const noexcept { return luaContext_; }
   const Ref<NSDictionary>& feedbackSettings() const noexcept { return feedbackSettings_; }
+  // A value that is not a dictionary (nil here) leaves the settings as they are.
   void setFeedbackSettings(const Ref<NSDictionary>& settings);
   const Ref<NSMutableArray>& midiEventMappers() const noexcept { return midiEventMappers_; }
   const Ref<BBHGameEntity>& rootGameDriverEntity() const noexcept { return rootGameDriverEntity_; }
@@ -130,6 +159,10 @@ class BBHGame : public BBHGameEntity {
   void placePlayers();
   void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
   void runScript();
+  Ref<BBHGameEntity> entityAtScenePath(const NSDictionary* settings) const;
+  Ref<BBHGamePlayer> playerFor(const NSDictionary* settings) const;
+  // Under the parent; at once while the script builds the game and `early` holds.
+  void attach(const Ref<BBHGameEntity>& entity, const Ref<BBHGameEntity>& parent, bool early);
   Ref<NSArray> instruments() const;
   void handOutNotes();
   void buildGameDrivers();

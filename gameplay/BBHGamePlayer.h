@@ -1,14 +1,16 @@
 #pragma once
 // One player of a game, a child of the game in its entity tree: its number, the part of the
 // screen whose touches are its own, the notes it plays, and the score, streak, multiplier and
-// bonus-note likelihood the game reads and sets between frames. Judging and scoring are the
-// player's own and build on these.
+// bonus-note likelihood the game reads and sets between frames, and what the theme script hands
+// it through the game: its lanes, displays and meters, the glow and splash of its hits. Judging
+// and scoring are the player's own and build on these.
 
 #include <cstdint>
 
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/graphics/CGGeometry.h"
 #include "scene/BBHGameEntity.h"
+#include "scene/gr_types.h"
 
 class BBHGamePlayer : public BBHGameEntity {
   BOPBOP_CLASS(BBHGamePlayer, BBHGameEntity)
@@ -33,7 +35,35 @@ class BBHGamePlayer : public BBHGameEntity {
   float bonusTapLikelihood() const noexcept { return bonusTapLikelihood_; }
   void setBonusTapLikelihood(float likelihood) noexcept { bonusTapLikelihood_ = likelihood; }
 
+  // ---- what the theme builds for the player ----
+  const Ref<NSMutableArray>& columns() const noexcept { return columns_; }
+  void addColumn(const Ref<BBHGameEntity>& column);
+  // Each display replaces the previous one in the tree, under "Game/Score" or else the game.
+  const Ref<BBHGameEntity>& scoreDisplay() const noexcept { return scoreDisplay_; }
+  void setScoreDisplay(const Ref<BBHGameEntity>& display) { placeDisplay(scoreDisplay_, display); }
+  const Ref<BBHGameEntity>& streakDisplay() const noexcept { return streakDisplay_; }
+  void setStreakDisplay(const Ref<BBHGameEntity>& display) { placeDisplay(streakDisplay_, display); }
+  const Ref<BBHGameEntity>& multiplierDisplay() const noexcept { return multiplierDisplay_; }
+  void setMultiplierDisplay(const Ref<BBHGameEntity>& display) { placeDisplay(multiplierDisplay_, display); }
+  const Ref<BBHGameEntity>& liveRankDisplay() const noexcept { return liveRankDisplay_; }
+  void setLiveRankDisplay(const Ref<BBHGameEntity>& display) { placeDisplay(liveRankDisplay_, display); }
+  // Meters are only kept; whoever made them places them.
+  const Ref<BBHGameEntity>& brightStreakMeter() const noexcept { return brightStreakMeter_; }
+  void setBrightStreakMeter(const Ref<BBHGameEntity>& meter) { brightStreakMeter_ = meter; }
+  const Ref<BBHGameEntity>& dimStreakMeter() const noexcept { return dimStreakMeter_; }
+  void setDimStreakMeter(const Ref<BBHGameEntity>& meter) { dimStreakMeter_ = meter; }
+  const Ref<BBHGameEntity>& challengeMeter() const noexcept { return challengeMeter_; }
+  void setChallengeMeter(const Ref<BBHGameEntity>& meter) { challengeMeter_ = meter; }
+  vec3_s glowPosition() const noexcept { return glowPosition_; }
+  void setGlowPositionFromArray(const id& position) { glowPosition_ = vec3_from_array(position); }
+  vec3_s splashScale() const noexcept { return splashScale_; }
+  void setSplashScaleFromArray(const id& scale) { splashScale_ = vec3_from_array(scale); }
+  bool excellenceAffectsSplashFeedback() const noexcept { return excellenceAffectsSplashFeedback_; }
+  void setExcellenceAffectsSplashFeedback(bool affects) noexcept { excellenceAffectsSplashFeedback_ = affects; }
+
  private:
+  void placeDisplay(Ref<BBHGameEntity>& field, const Ref<BBHGameEntity>& display);
+
   int32_t playerNumber_ = 0;
   CGRect touchRect_{};
   Ref<NSMutableArray> taps_;
@@ -41,4 +71,10 @@ class BBHGamePlayer : public BBHGameEntity {
   int32_t currentStreak_ = 0;
   int32_t scoreMultiplier_ = 1;
   float bonusTapLikelihood_ = 0;
+  Ref<NSMutableArray> columns_ = NSMutableArray::array();
+  Ref<BBHGameEntity> scoreDisplay_, streakDisplay_, multiplierDisplay_, liveRankDisplay_;
+  Ref<BBHGameEntity> brightStreakMeter_, dimStreakMeter_, challengeMeter_;
+  vec3_s glowPosition_{160, 423, 0};
+  vec3_s splashScale_{1, 1, 1};
+  bool excellenceAffectsSplashFeedback_ = true;
 };
