@@ -484,6 +484,19 @@ TEST_F(BBHGameScriptTest, ThemeOfADownloadedSongSetsUpThePlayers) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(BBHGameScriptTest, ThemeOfADownloadedSongBuildsItsScene) {
+  writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/Info.plist", kEmptyInfo);
+  writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/theme.cfg",
+            "function setupGame() game:addScene({ name = 'Game' }):setAlpha(0.5) end\n");
+  track = BBHTrack::createWithContentsOfDirectory(trackPath);
+  NSLogCapture log;
+  BBHGame& game = makeGame("");
+  Ref<BBHGameEntity> scene = game.childAtPath("Game");
+  ASSERT_TRUE(scene);
+  EXPECT_FLOAT_EQ(scene->alpha(), 0.5f);
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(BBHGameScriptTest, MalformedRectanglesChangeNothing) {
   BBHGame& game = makeGame(R"lua(
 function setupGame()

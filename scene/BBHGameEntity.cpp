@@ -336,6 +336,8 @@ Ref<NSArray> childrenArray(BBHGameEntity* entity) {
 
 BOPBOP_REGISTER(BBHGameEntity) {
   using E = BBHGameEntity;
+  // Themes that come with downloaded songs build their scenes from entities too.
+  cls.scriptable();
   cls.property<&E::pos, &E::setPos>("pos");
   cls.property<&E::size, &E::setSize>("size");
   cls.property<&E::vel, &E::setVel>("vel");
