@@ -1,6 +1,6 @@
 #pragma once
 // The plain values of the scene graph and renderer, passed by value: vectors, texture
-// coordinates, colours, vertices and waveforms, with their makers and measures, the waveform's
+// coordinates, colours, vertices, waveforms and the texture record, with their makers and measures, the waveform's
 // evaluation and the readers of these values from settings. All floats are single precision,
 // colour channels unsigned bytes.
 //
@@ -52,6 +52,17 @@ struct waveform_s {
   float amplitude;
   float phase;
   float frequency;
+};
+
+// The GL texture behind a texture and every region texture cut from it; refCount counts them.
+struct texture_s {
+  uint32_t glName;
+  int32_t target;
+  int32_t width;
+  int32_t height;
+  int32_t potWidth;   // the uploaded size: the smallest powers of two at least width and height
+  int32_t potHeight;
+  int32_t refCount;
 };
 
 constexpr int32_t kWaveformSine = 1;
