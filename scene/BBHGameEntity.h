@@ -111,6 +111,7 @@ class BBHGameEntity : public BBHAttributedObject {
   void setLifetime(float lifetime) noexcept { lifetime_ = lifetime; }
   float minimumFrameRate() const noexcept { return minimumFrameRate_; }
   void setMinimumFrameRate(float rate) noexcept { minimumFrameRate_ = rate; }
+  double spawnTime() const noexcept { return spawnTime_; }
   double removalTime() const noexcept { return removalTime_; }
   void setRemovalTime(double time) noexcept { removalTime_ = time; }
   double fireTime() const noexcept { return fireTime_; }
