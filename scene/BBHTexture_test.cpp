@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/NSLogCapture.h"
@@ -13,6 +14,7 @@
 #include "platform/runtime/Class.h"
 #include "scene/BBHQuad.h"
 #include "scene/BBHRegionTexture.h"
+#include "scene/BBHViewSnapshot.h"
 #include "scene/testing/RendererFixture.h"
 
 namespace {
@@ -40,6 +42,17 @@ class TextureShader : public BBHShader {
 
  private:
   Ref<BBHTexture> texture_;
+};
+
+// Installed while it lives: every view looks like the image.
+class SnapshotOf : public BBHViewSnapshot {
+ public:
+  explicit SnapshotOf(Ref<UIImage> image) : image_(std::move(image)) { BBHViewSnapshot::setShared(this); }
+  ~SnapshotOf() override { BBHViewSnapshot::setShared(nullptr); }
+  Ref<CGImage> imageFromView(const id&) override { return image_->cgImage(); }
+
+ private:
+  Ref<UIImage> image_;
 };
 
 texcoord_s sampled(texcoord_s coordinate) {
@@ -165,11 +178,23 @@ TEST_F(BBHTextureTest, RegionCoversExactlyItsPixelsAndIsTakenBackOnUnbind) {
 }
 
 TEST_F(BBHTextureTest, UploadPutsTheImageTopLeftInEachLayout) {
-  for (GLenum pixelFormat : {GLenum(GL_UNSIGNED_BYTE), GLenum(GL_UNSIGNED_SHORT_4_4_4_4)}) {
-    SCOPED_TRACE(pixelFormat);
-    const auto path = file("picture-" + std::to_string(pixelFormat) + ".png", 100, 60);
-    const auto texture = BBHTexture::textureFromFilePixelFormat(path, pixelFormat);
+  struct Case {
+    const char* layout;
+    std::function<Ref<BBHTexture>()> make;
+  };
+  const Case cases[] = {
+      {"file, RGBA bytes", [&] { return BBHTexture::textureFromFilePixelFormat(file("bytes.png", 100, 60), GL_UNSIGNED_BYTE); }},
+      {"file, 4-4-4-4 shorts",
+       [&] { return BBHTexture::textureFromFilePixelFormat(file("shorts.png", 100, 60), GL_UNSIGNED_SHORT_4_4_4_4); }},
+      {"image without alpha", [&] { return BBHTexture::createWithCGImageOptions(image(100, 60)->cgImage(), 0); }},
+      {"view snapshot", [&] { return BBHTexture::createWithContentsOfView(id(makeRef<NSObject>())); }},
+  };
+  SnapshotOf snapshot(image(100, 60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const auto texture = c.make();
     ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->size().x, 100);
     const auto quad = BBHQuad::quadWithSizePosition(make_vec2(100, 60), make_vec3(160, 240, 0));
     const auto drawing = makeRef<TextureShader>(texture);
     renderer->beginFrame();
@@ -186,6 +211,13 @@ TEST_F(BBHTextureTest, UploadPutsTheImageTopLeftInEachLayout) {
     EXPECT_EQ(at(207, 267), kBlue);
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BBHTextureTest, ViewWithoutASnapshotMakerGivesAnEmptyTexture) {
+  NSLogCapture log;
+  const auto texture = BBHTexture::createWithContentsOfView(id(makeRef<NSObject>()));
+  EXPECT_EQ(texture->size().x, 0);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"nil texture!"});
 }
 
 TEST_F(BBHTextureTest, FileTexturesAreSharedAndCountedByName) {
