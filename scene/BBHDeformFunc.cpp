@@ -29,9 +29,7 @@ int32_t waveformType(const NSDictionary* settings) {
 }
 
 // A byte moved by the waveform, held to 0..255 so a bright pulse does not wrap to dark.
-uint8_t shiftedByte(uint8_t byte, float by) {
-  return static_cast<uint8_t>(std::clamp(float(byte) + by, 0.0f, 255.0f));
-}
+uint8_t shiftedByte(uint8_t byte, float by) { return static_cast<uint8_t>(std::clamp(float(byte) + by, 0.0f, 255.0f)); }
 
 }  // namespace
 

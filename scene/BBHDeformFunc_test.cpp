@@ -33,10 +33,20 @@ TEST(BBHDeformFunc, SettingsNameTheFunctionAndTheWaveform) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.waveForm);
-    const auto deform = BBHDeformFunc::vertexDeformWithSettings(
-        settings({{"type", c.type}, {"waveForm", c.waveForm}, {"base", 1}, {"amplitude", 2}, {"phase", 3},
-                  {"frequency", 4}, {"x", 5}, {"y", 6}, {"z", 7}, {"r", 8}, {"g", 9}, {"b", 10}, {"a", 11}})
-            .get());
+    const auto deform = BBHDeformFunc::vertexDeformWithSettings(settings({{"type", c.type},
+                                                                          {"waveForm", c.waveForm},
+                                                                          {"base", 1},
+                                                                          {"amplitude", 2},
+                                                                          {"phase", 3},
+                                                                          {"frequency", 4},
+                                                                          {"x", 5},
+                                                                          {"y", 6},
+                                                                          {"z", 7},
+                                                                          {"r", 8},
+                                                                          {"g", 9},
+                                                                          {"b", 10},
+                                                                          {"a", 11}})
+                                                                    .get());
     EXPECT_EQ(deform->function, c.function);
     EXPECT_EQ(deform->waveform.type, c.waveformType);
     EXPECT_EQ(deform->waveform.base, 1);
@@ -134,8 +144,8 @@ TEST(BBHDeformFunc, ColourBytesMoveAndStayInRange) {
   };
   const Case cases[] = {
       {-100, 255, 155},
-      {-100, 50, 0},  // below 0
-      {100, 200, 255},  // above 255: held, not wrapped to 44
+      {-100, 50, 0},     // below 0
+      {100, 200, 255},   // above 255: held, not wrapped to 44
       {10.75f, 20, 30},  // the integer part
   };
   for (const Case& c : cases) {

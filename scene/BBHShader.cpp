@@ -34,7 +34,9 @@ void prerender(const Ref<BBHShader>& shader) {
 
 // ---- making ----
 
-BBHShader::BBHShader(Ref<BBHTexture> texture) { passes_.push_back(BBHShaderPass::simplePassWithTexture(std::move(texture))); }
+BBHShader::BBHShader(Ref<BBHTexture> texture) {
+  passes_.push_back(BBHShaderPass::simplePassWithTexture(std::move(texture)));
+}
 
 Ref<BBHShader> BBHShader::shaderWithSettings(const Ref<NSDictionary>& settings) {
   auto shader = makeRef<BBHShader>();
@@ -50,11 +52,15 @@ void BBHShader::setupWithSettings(const NSDictionary& settings) {
     deformationFunctions_.push_back(BBHDeformFunc::vertexDeformWithSettings(castRef<NSDictionary>(entry).get()));
   });
   if (const auto order = settingsNumber(&settings, "sortOrder")) sortOrder_ = order->intValue();
-  if (const auto resident = settingsNumber(&settings, "shouldRemainResident")) shouldRemainResident_ = resident->boolValue();
-  if (const auto name = castRef<NSString>(settings.objectForKey("name"))) registerShaderForName(Ref<BBHShader>(this), name);
+  if (const auto resident = settingsNumber(&settings, "shouldRemainResident"))
+    shouldRemainResident_ = resident->boolValue();
+  if (const auto name = castRef<NSString>(settings.objectForKey("name")))
+    registerShaderForName(Ref<BBHShader>(this), name);
 }
 
-Ref<BBHShader> BBHShader::simpleShaderWithTexture(Ref<BBHTexture> texture) { return makeRef<BBHShader>(std::move(texture)); }
+Ref<BBHShader> BBHShader::simpleShaderWithTexture(Ref<BBHTexture> texture) {
+  return makeRef<BBHShader>(std::move(texture));
+}
 
 Ref<BBHShader> BBHShader::simpleShaderWithImage(const Ref<UIImage>& image) {
   return simpleShaderWithTexture(BBHTexture::textureFromImage(image));

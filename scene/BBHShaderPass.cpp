@@ -71,7 +71,8 @@ Ref<BBHShaderPass> BBHShaderPass::createWithSettings(const Ref<NSDictionary>& se
   if (const auto frequency = settingsNumber(settings.get(), "animationFrequency")) {
     pass->animationFrequency_ = frequency->doubleValue();
   }
-  if (const auto mode = settingsNumber(settings.get(), "animationLoopingMode")) pass->animationLoopingMode_ = mode->intValue();
+  if (const auto mode = settingsNumber(settings.get(), "animationLoopingMode"))
+    pass->animationLoopingMode_ = mode->intValue();
   if (const auto clock = settingsNumber(settings.get(), "animationClock")) pass->animationClock_ = clock->intValue();
 
   forEachSettingsEntry(settings->objectForKey("texture"), [&](const id& object) {

@@ -61,7 +61,8 @@ class BBHShaderTest : public RendererFixture {
   void image(const std::string& name, Pixel color) {
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 16; ++i) rgba.insert(rgba.end(), color.begin(), color.end());
-    const auto picture = UIImage::imageWithCGImage(CGImage::createWithRGBA(rgba.data(), 4, 4, 16, AlphaLayout::straight));
+    const auto picture =
+        UIImage::imageWithCGImage(CGImage::createWithRGBA(rgba.data(), 4, 4, 16, AlphaLayout::straight));
     ASSERT_TRUE(writeImageFile((dir_ / name).string(), UIImagePNGRepresentation(*picture)));
   }
 
@@ -111,7 +112,8 @@ TEST_F(BBHShaderTest, PassesBlendTheirTextureByName) {
   cases.push_back({"FilterBlend", each([&](float src, float dst) { return dst * src / 255; })});
   cases.push_back({"AlphaBlend", each([&](float src, float dst) { return src * a + dst * (1 - a); })});
   cases.push_back({"Bogus", each([&](float src, float dst) { return src * a + dst * (1 - a); })});
-  cases.push_back({"SourcePlusOneMinusSourceAlphaBlend", each([&](float src, float dst) { return src + dst * (1 - a); })});
+  cases.push_back(
+      {"SourcePlusOneMinusSourceAlphaBlend", each([&](float src, float dst) { return src + dst * (1 - a); })});
   cases.push_back({"NOBLEND", s});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blend);
@@ -124,7 +126,8 @@ TEST_F(BBHShaderTest, BatchesDrawInTheSettingsSortOrder) {
   image("green.png", {0, 255, 0, 255});
   for (int redOrder : {2, 0}) {
     SCOPED_TRACE(redOrder);
-    auto red = BBHShader::shaderWithSettings(dict({{"passes", dict({{"texture", "red.png"}})}, {"sortOrder", redOrder}}));
+    auto red =
+        BBHShader::shaderWithSettings(dict({{"passes", dict({{"texture", "red.png"}})}, {"sortOrder", redOrder}}));
     auto green = BBHShader::shaderWithSettings(dict({{"passes", dict({{"texture", "green.png"}})}, {"sortOrder", 1}}));
     auto a = BBHMesh::quad(), b = BBHMesh::quad();
     renderer->beginFrame();
@@ -138,6 +141,30 @@ TEST_F(BBHShaderTest, BatchesDrawInTheSettingsSortOrder) {
   }
 }
 
+TEST_F(BBHShaderTest, MeshesAreDeformedAndTheirChildrenDrawnInsideTheirTransform) {
+  image("white.png", {255, 255, 255, 255});
+  auto shader = BBHShader::shaderWithSettings(dict(
+      {{"passes", dict({{"texture", "white.png"}, {"blend", "NoBlend"}})},
+       {"deforms", NSArray::arrayWithObject(dict(
+                       {{"type", "move"}, {"waveForm", "sin"}, {"amplitude", 10}, {"frequency", 1}, {"x", 1}}))}}));
+  auto parent = BBHQuad::quadWithSizePosition(make_vec2(20, 20), make_vec3(50, 50, 0));
+  auto child = BBHQuad::quadWithSizePosition(make_vec2(20, 20), make_vec3(100, 0, 0));
+  parent->addChild(child);
+  parent->setFrameTime(0.25);  // moved 10 right; the child follows the renderer's clock, 0
+  renderer->beginFrame();
+  renderer->setFrameTime(0);
+  renderer->submitMeshShader(parent.get(), shader.get());
+  renderer->endFrame();
+  const GLFrame frame = context->readPresentedFrame();
+  struct Case {
+    int32_t x;
+    bool drawn;
+  };
+  const Case cases[] = {{45, false},  {55, true},  {65, true},  {75, false},
+                        {135, false}, {145, true}, {155, true}, {165, false}};
+  for (const Case& c : cases) EXPECT_EQ(frame.pixel(c.x, 50)[0] == 255, c.drawn) << c.x;
+}
+
 TEST_F(BBHShaderTest, AnimatedPassesPickTheFrameOfTheirClock) {
   const char* names[] = {"0.png", "1.png", "2.png", "3.png"};
   for (const char* name : names) image(name, {uint8_t(name[0] * 3), 0, 0, 255});
@@ -148,14 +175,15 @@ TEST_F(BBHShaderTest, AnimatedPassesPickTheFrameOfTheirClock) {
     size_t frame;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},    {0, 0, 0.49, 0}, {0, 0, 0.5, 1},   {0, 0, 1.5, 3},  {0, 0, 1.99, 3}, {0, 0, 2, 0},
-      {0, 0, 5.2, 2},  {1, 0, 0, 0},    {1, 0, 1.49, 2},  {1, 0, 1.5, 3},  {1, 0, 40, 3},   {1, 1, 1.6, 3},
-      {0, 1, 0.6, 1},  {7, 0, 1.6, 0},
+      {0, 0, 0, 0}, {0, 0, 0.49, 0}, {0, 0, 0.5, 1}, {0, 0, 1.5, 3}, {0, 0, 1.99, 3}, {0, 0, 2, 0},   {0, 0, 5.2, 2},
+      {1, 0, 0, 0}, {1, 0, 1.49, 2}, {1, 0, 1.5, 3}, {1, 0, 40, 3},  {1, 1, 1.6, 3},  {0, 1, 0.6, 1}, {7, 0, 1.6, 0},
   };
   auto mesh = BBHMesh::quad();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " clock " << c.clock << " at " << c.time);
-    auto shader = shaderWithPass({{"texture", frames}, {"animationFrequency", 2}, {"animationLoopingMode", c.mode},
+    auto shader = shaderWithPass({{"texture", frames},
+                                  {"animationFrequency", 2},
+                                  {"animationLoopingMode", c.mode},
                                   {"animationClock", c.clock}});
     const Ref<BBHShaderPass> pass = shader->firstPass();
     ASSERT_TRUE(pass);
@@ -192,7 +220,9 @@ TEST_F(BBHShaderTest, FrameOutsideTheListIsLoggedAndBindsNothing) {
 TEST_F(BBHShaderTest, ScrollingShiftsTheTextureByTheFractionOfTheMeshClock) {
   image("stripe.png", {255, 255, 255, 255});
   auto shader = shaderWithPass(
-      {{"texture", "stripe.png"}, {"deforms", NSArray::arrayWithObject(dict({{"type", "scrollTexture"}, {"x", 0.5}, {"y", -0.75}, {"speed", 2}}))}});
+      {{"texture", "stripe.png"},
+       {"deforms",
+        NSArray::arrayWithObject(dict({{"type", "scrollTexture"}, {"x", 0.5}, {"y", -0.75}, {"speed", 2}}))}});
   const Ref<BBHShaderPass> pass = shader->firstPass();
   struct Case {
     double clock;
@@ -221,14 +251,17 @@ TEST_F(BBHShaderTest, ScrollingShiftsTheTextureByTheFractionOfTheMeshClock) {
 
 TEST_F(BBHShaderTest, BoundAttributeSwitchesItsPassOff) {
   image("glow.png", {255, 255, 255, 255});
-  const auto binding = dict({{"property", "AlphaProperty"}, {"input", "havocModePercentage"}, {"transformFunction", 1}});
+  const auto binding =
+      dict({{"property", "AlphaProperty"}, {"input", "havocModePercentage"}, {"transformFunction", 1}});
   auto shader = shaderWithPass({{"texture", "glow.png"}, {"bindings", binding}});
   struct Case {
     id value;
     bool drawn;
   };
-  const Case cases[] = {{NSNumber::numberWithFloat(1), false}, {NSNumber::numberWithFloat(0.5f), true},
-                        {NSNumber::numberWithFloat(0), true}, {nullptr, true}};
+  const Case cases[] = {{NSNumber::numberWithFloat(1), false},
+                        {NSNumber::numberWithFloat(0.5f), true},
+                        {NSNumber::numberWithFloat(0), true},
+                        {nullptr, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value->description() : "absent");
     renderer->setAttributeForKey(c.value, "havocModePercentage");
@@ -243,8 +276,8 @@ TEST_F(BBHShaderTest, BindingsTransformTheRendererAttribute) {
     float attribute, value;
     bool enabled;
   };
-  const Case cases[] = {{0, 0.25f, 0.25f, true}, {0, 0, 0, false}, {1, 0.25f, 0.75f, true},
-                        {1, 1, 0, false},       {5, 0, 0, true}};
+  const Case cases[] = {
+      {0, 0.25f, 0.25f, true}, {0, 0, 0, false}, {1, 0.25f, 0.75f, true}, {1, 1, 0, false}, {5, 0, 0, true}};
   renderer->beginFrame();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.transform << " of " << c.attribute);
@@ -262,8 +295,8 @@ TEST_F(BBHShaderTest, NamedShadersAreFoundUntilCleared) {
   EXPECT_FALSE(BBHShader::shaderNamed("unknown"_ns));
   EXPECT_FALSE(BBHShader::residentSet());
 
-  auto first = BBHShader::shaderWithSettings(dict({{"name", "ring"}, {"passes", dict({{"texture", "ring.png"}})},
-                                                   {"shouldRemainResident", true}}));
+  auto first = BBHShader::shaderWithSettings(
+      dict({{"name", "ring"}, {"passes", dict({{"texture", "ring.png"}})}, {"shouldRemainResident", true}}));
   auto unnamed = BBHShader::shaderWithSettings(dict({{"passes", dict({{"texture", "ring.png"}})}}));
   EXPECT_EQ(BBHShader::shaderNamed("ring"_ns), first);
   ASSERT_TRUE(BBHShader::residentSet());
@@ -304,9 +337,11 @@ TEST_F(BBHShaderTest, ReleasedRendererTakesTheNamedShadersWithIt) {
 TEST_F(BBHShaderTest, UnresolvableTexturesAreLoggedAndTheirPassesDropped) {
   image("ok.png", {255, 255, 255, 255});
   NSLogCapture log;
-  auto shader = BBHShader::shaderWithSettings(dict({{"passes", NSArray::arrayWithObjects({
-      dict({{"texture", "missing.png"}}), dict({{"texture", dict({{"filepath", "gone.png"}})}}),
-      dict({{"texture", NSArray::arrayWithObjects({"missing.png", "ok.png"})}}), dict({{"blend", "NoBlend"}})})}}));
+  auto shader = BBHShader::shaderWithSettings(
+      dict({{"passes", NSArray::arrayWithObjects(
+                           {dict({{"texture", "missing.png"}}), dict({{"texture", dict({{"filepath", "gone.png"}})}}),
+                            dict({{"texture", NSArray::arrayWithObjects({"missing.png", "ok.png"})}}),
+                            dict({{"blend", "NoBlend"}})})}}));
   EXPECT_TRUE(log.contains("can't find resource: missing.png"));
   EXPECT_TRUE(log.contains("can't find resource: {"));
   EXPECT_TRUE(log.contains("WARNING: shader pass setup without a texture: "));
@@ -340,14 +375,15 @@ TEST(BBHShaderScripts, GlobalsAndClassOperationsAreReachableByName) {
   auto context = NSMutableDictionary::dictionary();
   static CallSite<void(id)> expose("exposeFunctionalityToLuaContext:");
   expose(shaderClass, context);
-  for (const char* blend :
-       {"AdditiveBlend", "FilterBlend", "AlphaBlend", "NoBlend", "SourcePlusOneMinusSourceAlphaBlend", "AlphaProperty"}) {
+  for (const char* blend : {"AdditiveBlend", "FilterBlend", "AlphaBlend", "NoBlend",
+                            "SourcePlusOneMinusSourceAlphaBlend", "AlphaProperty"}) {
     EXPECT_EQ(castRef<NSString>(context->objectForKey(blend))->utf8(), blend);
   }
   const std::pair<const char*, int> numbers[] = {{"LoopingAnimation", 0}, {"NonLoopingAnimation", 1},
                                                  {"RendererClock", 0},    {"MeshClock", 1},
                                                  {"InverseTransform", 1}, {"NoOpTransform", 0}};
-  for (const auto& [name, value] : numbers) EXPECT_EQ(castRef<NSNumber>(context->objectForKey(name))->intValue(), value) << name;
+  for (const auto& [name, value] : numbers)
+    EXPECT_EQ(castRef<NSNumber>(context->objectForKey(name))->intValue(), value) << name;
 
   static CallSite<id(id)> withSettings("shaderWithSettings:");
   static CallSite<id(Ref<NSString>)> named("shaderNamed:");
