@@ -5,6 +5,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/gl/GLFramebufferFunctions.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHTexture.h"
 
 namespace {
 
@@ -27,7 +28,11 @@ BBHRenderer::BBHRenderer(Ref<GLContext> context, Ref<GLLayer> drawable)
 
 BBHRenderer::~BBHRenderer() {
   if (current == this) current = nullptr;
-  if (context_ && viewFramebuffer_ != 0 && GLContext::setCurrentContext(context_.get())) destroyFramebuffer();
+  // The shaders and textures of the scene go with the renderer, their GL names in its context.
+  if (context_) GLContext::setCurrentContext(context_.get());
+  BBHShader::clearNamedShaders();
+  BBHTexture::clearCachedTextures();
+  if (context_ && viewFramebuffer_ != 0 && GLContext::currentContext() == context_.get()) destroyFramebuffer();
   if (context_ && GLContext::currentContext() == context_.get()) GLContext::setCurrentContext(nullptr);
 }
 

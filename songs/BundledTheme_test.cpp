@@ -17,6 +17,7 @@
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/graphics/UIImage.h"
+#include "scene/BBHShader.h"
 #include "songs/BBHTheme.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 #include "songs/LuaCore/LuaHeaders.h"
@@ -508,7 +509,9 @@ TEST(BundledTheme, RunsToItsEndInTheScriptHostWhereTheGameLacksItsOperations) {
 
   for (const std::string& line : log.lines()) EXPECT_NE(line.rfind("error", 0), 0u) << line;
   EXPECT_TRUE(log.contains("selector addScene:"));
-  EXPECT_NE(printed.find("no shaders in this game"), std::string::npos);
+  // Shaders are defined and named even while their textures cannot be found.
+  EXPECT_TRUE(BBHShader::shaderNamed("background"_ns));
+  BBHShader::clearNamedShaders();
   bool kidsModeKept = false;
   EXPECT_TRUE(context->boolNamed(&kidsModeKept, "kidsModeKept") && kidsModeKept);
 }
