@@ -33,20 +33,10 @@ TEST(BBHDeformFunc, SettingsNameTheFunctionAndTheWaveform) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.waveForm);
-    const auto deform = BBHDeformFunc::vertexDeformWithSettings(settings({{"type", c.type},
-                                                                          {"waveForm", c.waveForm},
-                                                                          {"base", 1},
-                                                                          {"amplitude", 2},
-                                                                          {"phase", 3},
-                                                                          {"frequency", 4},
-                                                                          {"x", 5},
-                                                                          {"y", 6},
-                                                                          {"z", 7},
-                                                                          {"r", 8},
-                                                                          {"g", 9},
-                                                                          {"b", 10},
-                                                                          {"a", 11}})
-                                                                    .get());
+    const auto entries = settings({{"type", c.type}, {"waveForm", c.waveForm}, {"base", 1}, {"amplitude", 2},
+                                   {"phase", 3}, {"frequency", 4}, {"x", 5}, {"y", 6}, {"z", 7}, {"r", 8},
+                                   {"g", 9}, {"b", 10}, {"a", 11}});
+    const auto deform = BBHDeformFunc::vertexDeformWithSettings(entries.get());
     EXPECT_EQ(deform->function, c.function);
     EXPECT_EQ(deform->waveform.type, c.waveformType);
     EXPECT_EQ(deform->waveform.base, 1);
