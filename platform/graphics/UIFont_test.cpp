@@ -12,10 +12,6 @@
 
 #include "platform/graphics/FontLibrary.h"
 
-// Pango's fontconfig font map drops a font list when it takes our configuration, and its start-up
-// thread loads the default configuration it then never frees: neither is ours to mend.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n"; }
-
 namespace {
 
 std::string fileName(const UIFont& font) {
