@@ -19,6 +19,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "scene/BBHGameEntity.h"
 #include "scene/gr_types.h"
+#include "songs/BBHGameSettingsKeys.h"
 #include "songs/BBHTrack.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 
@@ -26,15 +27,6 @@ class BBHGameController;
 class BBHGamePlayer;
 class BBHGameView;
 class NSTimer;
-
-// Keys of the game settings.
-inline constexpr char kBBHGameTrack[] = "track";
-inline constexpr char kBBHGameDifficultyLevel[] = "level";
-inline constexpr char kBBHGameNumberOfPlayers[] = "numberOfPlayers";
-inline constexpr char kBBHGameSecondPlayerRecording[] = "secondPlayerRecording";
-inline constexpr char kBBHGameLiveEnabled[] = "liveEnabled";
-inline constexpr char kBBHGameShakesDisabled[] = "shakesDisabled";
-inline constexpr char kBBHGameChallengeId[] = "challengeId";
 
 class BBHGame : public BBHGameEntity {
   BOPBOP_CLASS(BBHGame, BBHGameEntity)

@@ -11,19 +11,14 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/BBHDownloadableItemKeys.h"
+#include "songs/BBHGameSettingsKeys.h"
 
 namespace {
 
 constexpr char kThemeExtension[] = "bbhTheme";
 constexpr char kDefaultThemeName[] = "BBHPlatter";
-constexpr char kTitleKey[] = "kBBHDownloadableItemTitleKey";
 constexpr char kParentThemeKey[] = "parentTheme";
-
-// The game-settings keys that choose a loading background (the game's own constants say the same).
-constexpr char kLiveEnabledKey[] = "liveEnabled";
-constexpr char kChallengeIdKey[] = "challengeId";
-constexpr char kNumberOfPlayersKey[] = "numberOfPlayers";
-constexpr char kDifficultyLevelKey[] = "level";
 
 bool isFolder(const std::string& path) {
   bool folder = false;
@@ -98,7 +93,7 @@ Ref<BBHTheme> BBHTheme::createInChain(const std::string& folder, Chain& chain) {
     }
   }
   theme->uniqueID_ = theme->themePath_->lastPathComponent()->stringByDeletingPathExtension();
-  Ref<NSString> title = castRef<NSString>(info->objectForKey(kTitleKey));
+  Ref<NSString> title = castRef<NSString>(info->objectForKey(kBBHDownloadableItemTitleKey));
   theme->title_ = title ? title : theme->uniqueID_;
   return theme;
 }
@@ -137,16 +132,16 @@ Ref<NSString> BBHTheme::defaultBackgroundPathWithSettings(const Ref<NSDictionary
     return {};
   };
 
-  Ref<NSNumber> live = settings ? castRef<NSNumber>(settings->objectForKey(kLiveEnabledKey)) : nullptr;
-  Ref<NSString> challenge = settings ? castRef<NSString>(settings->objectForKey(kChallengeIdKey)) : nullptr;
+  Ref<NSNumber> live = settings ? castRef<NSNumber>(settings->objectForKey(kBBHGameLiveEnabled)) : nullptr;
+  Ref<NSString> challenge = settings ? castRef<NSString>(settings->objectForKey(kBBHGameChallengeId)) : nullptr;
   std::string chosen;
   if (live && live->boolValue()) {
     chosen = firstFile({defaultFolder + "/background-live.jpg"});
   } else if (challenge && challenge->length() > 0) {
     chosen = firstFile({folder + "/background.jpg", defaultFolder + "/background.jpg"});
-  } else if (integerSetting(settings, kNumberOfPlayersKey) == 2) {
+  } else if (integerSetting(settings, kBBHGameNumberOfPlayers) == 2) {
     chosen = firstFile({defaultFolder + "/background-2p.jpg"});
-  } else if (integerSetting(settings, kDifficultyLevelKey) == 0) {
+  } else if (integerSetting(settings, kBBHGameDifficultyLevel) == 0) {
     chosen = firstFile({folder + "/background-kids.jpg", defaultFolder + "/background-kids.jpg"});
   }
   if (chosen.empty()) chosen = firstFile({folder + "/background.jpg", defaultFolder + "/background.jpg"});
