@@ -17,6 +17,7 @@
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHMidiEventToGameEventMapper.h"
+#include "gameplay/testing/TestFiles.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -129,13 +130,7 @@ constexpr char kDefaults[] =
     "runs = (runs or 0) + 1\n"
     "order = order or \"\"\n"
     "function setupKidsMode() order = order .. \"kids@\" .. runs .. \",\" end\n";
-constexpr char kEmptyInfo[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n";
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string md5Hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];

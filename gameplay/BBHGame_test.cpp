@@ -17,6 +17,7 @@
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHLocalPartyController.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
+#include "gameplay/testing/TestFiles.h"
 #include "gameplay/testing/TestSongPlayer.h"
 #include "platform/audio/AudioTestSongs.h"
 #include "platform/foundation/Clock.h"
@@ -141,13 +142,7 @@ constexpr char kDefaults[] =
     "function playerCompletedGame(player) end\n"
     "function playerReachedScoreMultiplier(controller, multiplier) end\n";
 constexpr char kDefaultThemeScript[] = "theme = \"default\"\n";
-constexpr char kEmptyInfo[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n";
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 struct Settings {
   int level = 2;
