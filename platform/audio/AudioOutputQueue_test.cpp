@@ -33,24 +33,16 @@ struct Feeder {
   static void listen(void* self, AudioOutputQueue*, uint32_t) { ++static_cast<Feeder*>(self)->isRunningChanges; }
 };
 
-class AudioOutputQueueTest : public ::testing::Test {
+class AudioOutputQueueTest : public audio_test::VirtualDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = audio_test::freshFolder();
-    song_ = audio_test::makeSong(folder_, 2.5);
-  }
-  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-
   void SetUp() override {
-    AudioOutput::shared().useVirtualDevice(time_, [this](const float* samples, size_t count) {
-      played_.insert(played_.end(), samples, samples + count);
-    });
+    VirtualDeviceTest::SetUp();
     ASSERT_EQ(AudioFile::open(song_.string(), file_), kAudioStatusOK);
     feeder_.file = file_.get();
   }
   void TearDown() override {
     queue_.reset();
-    AudioOutput::shared().useVirtualDevice(nullptr);
+    VirtualDeviceTest::TearDown();
   }
 
   void makeQueue(bool withCookie) {
@@ -77,18 +69,12 @@ class AudioOutputQueueTest : public ::testing::Test {
     return status == kAudioStatusOK ? stamp.sampleTime : -1;
   }
 
-  static std::filesystem::path folder_;
-  static std::filesystem::path song_;
-  std::shared_ptr<audio_test::ManualTimeSource> time_ = std::make_shared<audio_test::ManualTimeSource>();
-  std::vector<float> played_;
   std::unique_ptr<AudioFile> file_;
   Feeder feeder_;
   audio_test::CallbackThread callbacks_;
   std::unique_ptr<AudioOutputQueue> queue_;
   std::vector<AudioOutputBuffer*> buffers_;
 };
-std::filesystem::path AudioOutputQueueTest::folder_;
-std::filesystem::path AudioOutputQueueTest::song_;
 
 TEST_F(AudioOutputQueueTest, PlaysTheWholeSongAsFFmpegDecodesIt) {
   makeQueue(true);

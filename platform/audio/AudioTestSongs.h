@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioOutputQueue.h"
 #include "platform/audio/AudioTimeSource.h"
 
@@ -104,6 +107,29 @@ class CallbackThread {
   std::deque<std::function<void()>> work_;
   bool done_ = false;
   std::thread thread_;
+};
+
+// A suite with one 2.5 s song, whose tests play on a virtual device moved by hand and keep every
+// sample the device consumed.
+class VirtualDeviceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = freshFolder();
+    song_ = makeSong(folder_, 2.5);
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+
+  void SetUp() override {
+    AudioOutput::shared().useVirtualDevice(time_, [this](const float* samples, size_t count) {
+      played_.insert(played_.end(), samples, samples + count);
+    });
+  }
+  void TearDown() override { AudioOutput::shared().useVirtualDevice(nullptr); }
+
+  static inline std::filesystem::path folder_;
+  static inline std::filesystem::path song_;
+  std::shared_ptr<ManualTimeSource> time_ = std::make_shared<ManualTimeSource>();
+  std::vector<float> played_;
 };
 
 }  // namespace audio_test

@@ -12,22 +12,11 @@
 
 namespace {
 
-class VAQFilePlayerTest : public ::testing::Test {
+class VAQFilePlayerTest : public audio_test::VirtualDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = audio_test::freshFolder();
-    song_ = audio_test::makeSong(folder_, 2.5);
-  }
-  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-
-  void SetUp() override {
-    AudioOutput::shared().useVirtualDevice(time_, [this](const float* samples, size_t count) {
-      played_.insert(played_.end(), samples, samples + count);
-    });
-  }
   void TearDown() override {
     player_ = nullptr;
-    AudioOutput::shared().useVirtualDevice(nullptr);
+    VirtualDeviceTest::TearDown();
   }
 
   Ref<VAQFilePlayer> makePlayer(const std::filesystem::path& path) {
@@ -42,15 +31,9 @@ class VAQFilePlayerTest : public ::testing::Test {
     return player_->secondsSinceStart();
   }
 
-  static std::filesystem::path folder_;
-  static std::filesystem::path song_;
-  std::shared_ptr<audio_test::ManualTimeSource> time_ = std::make_shared<audio_test::ManualTimeSource>();
-  std::vector<float> played_;
   audio_test::CallbackThread callbacks_;
   Ref<VAQFilePlayer> player_;
 };
-std::filesystem::path VAQFilePlayerTest::folder_;
-std::filesystem::path VAQFilePlayerTest::song_;
 
 TEST_F(VAQFilePlayerTest, TheClockRunsHoldsWhilePausedAndGoesWithStop) {
   player_ = makePlayer(song_);
