@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers (header only, for the tests of the audio code): songs made by the ffmpeg program
 // from a known signal in a fresh temporary folder, ffmpeg's own decode of them, a time source the
-// test moves by hand, and a thread that runs a queue's callbacks.
+// test moves by hand, a thread that runs a queue's callbacks, and a fixture that plays on a
+// virtual device.
 
 #include <atomic>
 #include <condition_variable>
