@@ -210,3 +210,35 @@ end
   EXPECT_EQ(player(game, 0).touchRect(), CGRectMake(0, 280, 320, 200));
   EXPECT_EQ(controller->gameView()->gameControlsRect(), CGRectMake(0, 0, 320, 280));
 }
+
+// The player places the display under "Game/Score"; the script's scene path, or else the game,
+// is where it stays, whatever the order in which the parents update.
+TEST_F(BBHGameScriptTest, LiveRankDisplayStaysWhereTheScriptPutsIt) {
+  struct Case {
+    const char* name;
+    const char* scenePath;  // nullptr: none
+    const char* parentPath;  // "": the game
+  };
+  const Case cases[] = {
+      {"a scene path of its own", "Game/Rank", "Game/Rank"},
+      {"the score layer", "Game/Score", "Game/Score"},
+      {"no scene path", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.scenePath ? std::string(", scenePath = \"") + c.scenePath + "\"" : "";
+    BBHGame& game = makeGame(R"lua(
+function setupGame()
+  game:addScene({ name = "Game" })
+  game:addLayer({ name = "Rank", scenePath = "Game" })
+  game:addLayer({ name = "Score", scenePath = "Game" })
+  game:addLiveRankDisplay({ name = "Rank Text", player = 0)lua" + path + R"lua( })
+end
+)lua", {.live = true});
+    for (double t = 0.1; t < 0.5; t += 0.1) game.updateWithTimeDeltaTime(t, 0.1);
+    const Ref<BBHGameEntity>& display = player(game, 0).liveRankDisplay();
+    ASSERT_TRUE(display);
+    const Ref<BBHGameEntity> parent = *c.parentPath ? game.childAtPath(c.parentPath) : Ref<BBHGameEntity>(&game);
+    EXPECT_EQ(display->parent(), parent);
+  }
+}

@@ -12,6 +12,7 @@
 
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/testing/ScriptFixture.h"
+#include "gameplay/testing/TestFiles.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "songs/BBHThemeCenter.h"
@@ -99,6 +100,54 @@ TEST_F(BBHGameScriptTest, ThemeOfADownloadedSongBuildsItsScene) {
   ASSERT_TRUE(scene);
   EXPECT_FLOAT_EQ(scene->alpha(), 0.5f);
   EXPECT_TRUE(log.lines().empty());
+}
+
+// A mapped call whose script empties the entity the call lives in, and so removes the call
+// itself while it fires; the same for a theme of a downloaded song.
+TEST_F(BBHGameScriptTest, ScriptThatCullsTheEntityItRunsInLeavesTheCallToFinish) {
+  constexpr char kCleanUp[] = R"lua(
+function setupGame() game:mapNoteToFunction({ note = 36, callback = "cleanUp" }) end
+function cleanUp(note)
+  local drivers = game.rootGameDriverEntity
+  drivers:removeAllChildren()
+  drivers:cullDeadChildren()
+  cleaned = "yes"
+end
+)lua";
+  for (const bool downloaded : {false, true}) {
+    SCOPED_TRACE(downloaded ? "downloaded theme" : "bundled theme");
+    if (downloaded) {
+      writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/Info.plist", kEmptyInfo);
+      writeFile(std::filesystem::path(trackPath) / "default.bbhTheme/theme.cfg", kCleanUp);
+      track = BBHTrack::createWithContentsOfDirectory(trackPath);
+    }
+    NSLogCapture log;
+    BBHGame& game = makeGame(downloaded ? "" : kCleanUp);
+    EXPECT_EQ(BBHThemeCenter::currentCenter()->theme()->uniqueID()->utf8(), downloaded ? "default" : "BBHPlatter");
+    const Ref<BBHGameEntity> drivers = game.rootGameDriverEntity();
+    game.updateWithTimeDeltaTime(0.1, 0.1);
+    ASSERT_EQ(drivers->children().size(), 1u);
+    const Weak<BBHGameEntity> call(drivers->children()[0]);
+    game.updateWithTimeDeltaTime(0.5, 0.4);
+    EXPECT_EQ(global(game, "cleaned"), "yes");
+    EXPECT_TRUE(drivers->children().empty());
+    EXPECT_FALSE(call.lock());
+    EXPECT_TRUE(log.lines().empty());
+  }
+}
+
+// A script that tears the game down from inside a frame: the walk of the tree ends first.
+TEST_F(BBHGameScriptTest, ScriptThatTearsTheGameDownFromAMappedCall) {
+  BBHGame& game = makeGame(R"lua(
+function setupGame() game:mapNoteToFunction({ note = 36, callback = "quit" }) end
+function quit(note) game:teardown() end
+)lua");
+  const Ref<BBHGame> kept(&game);
+  game.updateWithTimeDeltaTime(0.1, 0.1);
+  game.updateWithTimeDeltaTime(0.5, 0.4);
+  EXPECT_TRUE(kept->children().empty());
+  EXPECT_FALSE(kept->luaContext());
+  EXPECT_FALSE(kept->players());
 }
 
 // ---- the bundled theme ----

@@ -123,3 +123,47 @@ TEST_F(BBHGameTest, PausesOutsideLiveGamesHaveNoLimit) {
   controller.resumeGame();
   EXPECT_FALSE(controller.gameShouldEnd());
 }
+
+TEST_F(BBHGameTest, ChallengeIntroNamesTheScoreOfTheFriendsRecording) {
+  BBHGame& game = makeGame({.players = 2, .challenge = true});
+  controllerOf(game).startGame();
+  time.runFor(0.5);
+  ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(player(game, 1).score(), 0);
+  EXPECT_EQ(UIAlertView::visibleAlerts().back()->message(),
+            "Your friend scored 1234 points on \"Paper Lanterns.\"\n\nThink you can do better? Use the meter at the "
+            "top to gauge your progress. Good luck!");
+}
+
+// The wait for the room's go is a pause like any other: resumed before the go, the game counts
+// the seconds since its start, not since the reference date.
+TEST_F(BBHGameTest, LiveGameResumedBeforeTheGoCountsTheWaitSinceTheStart) {
+  auto party = makeRef<PartyDouble>();
+  BBHLocalPartyController::setLetsParty([party] { return id(party); });
+  BBHGame& game = makeGame({.live = true});
+  BBHGameController& controller = controllerOf(game);
+  controller.startGame();
+  time.runFor(2);
+  controller.resumeGame();
+  EXPECT_FALSE(game.isPaused());
+  EXPECT_NEAR(game.totalPauseTime(), 2, 1e-9);
+  EXPECT_FALSE(controller.gameShouldEnd());
+  time.runFor(1);
+  EXPECT_EQ(owner->ends, 0);
+}
+
+TEST_F(BBHGameTest, TheRoomsGoEndsTheWaitWithoutCountingIt) {
+  auto party = makeRef<PartyDouble>();
+  BBHLocalPartyController::setLetsParty([party] { return id(party); });
+  BBHGame& game = makeGame({.live = true});
+  BBHGameController& controller = controllerOf(game);
+  controller.startGame();
+  time.runFor(20);
+  party->go();
+  time.runFor(1);
+  controller.pauseGame();
+  time.runFor(3);
+  controller.resumeGame();
+  EXPECT_NEAR(game.totalPauseTime(), 3, 1e-9);
+  EXPECT_FALSE(controller.gameShouldEnd());
+}
