@@ -6,17 +6,14 @@
 
 #include "gameplay/BBHAutomatedGamePlayer.h"
 #include "gameplay/BBHBackgroundLights.h"
-#include "gameplay/BBHGameApplicationDelegate.h"
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHGameLayout.h"
+#include "gameplay/BBHGameScript.h"
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/BBHGameView.h"
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
-#include "platform/foundation/FileData.h"
-#include "platform/foundation/MD5.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
@@ -24,24 +21,14 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/SettingsList.h"
 #include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "songs/BBHTheme.h"
-#include "songs/BBHThemeCenter.h"
 
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
-
-Ref<NSNumber> numberFor(const NSDictionary* settings, std::string_view key) {
-  return settings ? castRef<NSNumber>(settings->objectForKey(key)) : nullptr;
-}
-
-bool boolFor(const NSDictionary* settings, std::string_view key) {
-  const auto number = numberFor(settings, key);
-  return number && number->boolValue();
-}
 
 // Shaders are found by name through the shader class, as scripts find them; nil while no shader
 // class is registered.
@@ -56,10 +43,6 @@ void giveShader(NSObject* entity, std::string_view name) {
   if (entity) setShader(entity, shaderNamed(name));
 }
 
-bool isInside(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 // The shortest note that becomes a hold note, unless the script says otherwise.
 constexpr double kShortestHoldNote = 0.2;
 // Seconds before the duration within which a played game counts as played to the end of its song.
@@ -72,7 +55,7 @@ constexpr double kEndOfSongMargin = 2.0;
 BBHGame::BBHGame(BBHGameController* gameController, const Ref<NSDictionary>& settings)
     : BBHGameEntity(id(gameController)),
       gameSettings_(settings ? castRef<NSDictionary>(settings->copy()) : NSDictionary::dictionary()),
-      liveStart_(boolFor(gameSettings_.get(), kBBHGameLiveEnabled)),
+      start_(settingsBool(gameSettings_.get(), kBBHGameLiveEnabled)),
       backgroundLights_(makeRef<BBHBackgroundLights>(this)) {}
 
 BBHGame::~BBHGame() { NSDelayedPerforming::cancelPreviousPerformRequestsWithTarget(this); }
@@ -87,7 +70,7 @@ Ref<BBHGameView> BBHGame::gameView() const {
 }
 
 int32_t BBHGame::level() const {
-  const auto number = numberFor(gameSettings_.get(), kBBHGameDifficultyLevel);
+  const auto number = settingsNumber(gameSettings_.get(), kBBHGameDifficultyLevel);
   return number ? number->intValue() : 0;
 }
 
@@ -101,19 +84,15 @@ void BBHGame::setup() {
   track_ = castRef<BBHTrack>(gameSettings_->objectForKey(kBBHGameTrack));
   if (track_) track_->selectDifficultyLevel(NSNumber::numberWithInt(level()));
 
-  const auto players = numberFor(gameSettings_.get(), kBBHGameNumberOfPlayers);
+  const auto players = settingsNumber(gameSettings_.get(), kBBHGameNumberOfPlayers);
   rules_.setPlayers(players ? players->intValue() : 0,
                     gameSettings_->objectForKey(kBBHGameSecondPlayerRecording) != nullptr);
   // Two people on one device never get shake notes.
-  shakesDisabled_ = boolFor(gameSettings_.get(), kBBHGameShakesDisabled) || isTwoPeople();
+  shakesDisabled_ = settingsBool(gameSettings_.get(), kBBHGameShakesDisabled) || isTwoPeople();
 
-  chooseTheme();
+  BBHGameScript::chooseTheme(track_, level(), isTwoPeople(), isOnlineGame());
   tapAndHoldThresholdDuration_ = kShortestHoldNote;
-
-  const Ref<BBHTheme>& theme = BBHThemeCenter::currentCenter()->theme();
-  const bool bundled = theme && isInside(theme->themePath()->utf8(), BBHTheme::bundleThemesFolder());
-  luaContext_ = BBHLuaContext::context(bundled ? LuaTrust::Bundle : LuaTrust::Downloaded);
-  luaContext_->setValueForKey(id(this), "game");
+  luaContext_ = BBHGameScript::makeHost(id(this));
 
   // The lights update first, before the players and the scene.
   addChild(backgroundLights_);
@@ -121,10 +100,7 @@ void BBHGame::setup() {
   placePlayers();
   if (isOnlineGame()) addChild(makeRef<BBHLivePlayMonitor>(gameController()));
 
-  static CallSite<void(Ref<BBHLuaContext>)> expose("exposeFunctionalityToLuaContext:");
-  if (NSObject* shaderClass = NSClassFromString("BBHShader")) expose(shaderClass, luaContext_);
-
-  runScript();
+  scriptHash_ = BBHGameScript::run(*luaContext_, level());
   handOutNotes();
   buildGameDrivers();
 
@@ -132,14 +108,6 @@ void BBHGame::setup() {
   havocMode_ = false;
   havocAlpha_ = 0.0f;
   setupCompleted_ = true;
-}
-
-void BBHGame::chooseTheme() {
-  const bool useDefault = (level() == 0 && track_ && track_->isBossTrackForDifficultyLevel(NSNumber::numberWithInt(1))) ||
-                          isTwoPeople() || isOnlineGame();
-  Ref<BBHTheme> theme = useDefault || !track_ ? nullptr : track_->themeForDifficultyLevel(NSNumber::numberWithInt(level()));
-  if (!theme) theme = BBHTheme::defaultTheme();
-  BBHThemeCenter::currentCenter()->selectTheme(theme);
 }
 
 void BBHGame::placePlayers() {
@@ -175,18 +143,6 @@ void BBHGame::addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect
   if (const Ref<BBHGameView> view = gameView()) view->addPlayer(player.get());
 }
 
-// The bundle's part and then the theme's, fingerprinted together.
-void BBHGame::runScript() {
-  const Ref<NSString> defaults = NSBundle::mainBundle()->pathForResourceOfType("game_defaults", "cfg");
-  const Ref<NSString> theme = BBHThemeCenter::currentCenter()->pathForResource("theme.cfg");
-  std::string text = defaults ? FileData::textWithContentsOfFile(defaults->utf8()).value_or("") : std::string();
-  if (theme) text += FileData::textWithContentsOfFile(theme->utf8()).value_or("");
-  scriptHash_ = NSString::stringWithUTF8String(md5Hex(text));
-  luaContext_->setCode(std::move(text));
-  if (level() == 0) luaContext_->runWithEntryFunction("setupKidsMode");
-  luaContext_->runWithEntryFunction("setupGame");
-}
-
 Ref<NSArray> BBHGame::instruments() const { return track_ ? Ref<NSArray>(track_->instruments()) : nullptr; }
 
 void BBHGame::handOutNotes() {
@@ -216,43 +172,11 @@ void BBHGame::buildGameDrivers() {
 // ---- start -------------------------------------------------------------------------------------
 
 void BBHGame::start() {
-  const bool held = liveStart_.holdForTheGo(id(this), Selector("syncedStart"), clock_,
-                                            track_ ? track_->uniqueID() : nullptr, paused_);
-  if (!held) {
-    scheduleLoadingViewRemoval();
-    scheduleSong("startSong", &BBHGameSongPlayer::start);
-  }
-  if (rules_.challengeMode()) {
-    const Weak<BBHGame> weak(this);
-    NSDelayedPerforming::performAfterDelay(this, Selector("showChallengeIntroDialog"), nullptr, kChallengeIntroDelay, [weak] {
-      const Ref<BBHGame> game = weak.lock();
-      if (BBHGameController* owner = game ? game->controller() : nullptr) owner->showChallengeIntroDialog();
-    });
-  }
+  start_.start(*this, clock_, rules_.challengeMode(), paused_);
   lastHitTime_ = NSDate::date();
 }
 
-void BBHGame::syncedStart() {
-  paused_ = false;
-  clock_.forgetPause();
-  scheduleLoadingViewRemoval();
-  scheduleSong("resumeSong", &BBHGameSongPlayer::resume);
-}
-
-void BBHGame::scheduleLoadingViewRemoval() {
-  const id delegate = BBHGameApplicationDelegate::sharedDelegate();
-  NSDelayedPerforming::performAfterDelay(this, Selector("removeLoadingView:"), nullptr, kLoadingViewDelay, [delegate] {
-    if (auto* application = dynamic_cast<BBHGameApplicationDelegate*>(delegate.get())) application->removeLoadingView(nullptr);
-  });
-}
-
-void BBHGame::scheduleSong(const char* name, void (BBHGameSongPlayer::*action)()) {
-  const Weak<BBHGame> weak(this);
-  NSDelayedPerforming::performAfterDelay(this, Selector(name), nullptr, kSongStartDelay, [weak, action] {
-    const Ref<BBHGame> game = weak.lock();
-    if (game && game->clock_.song()) (game->clock_.song().get()->*action)();
-  });
-}
+void BBHGame::syncedStart() { BBHGameStart::go(*this, clock_, paused_); }
 
 void BBHGame::stop() {
   if (clock_.song()) clock_.song()->stop();
@@ -403,7 +327,7 @@ void BBHGame::teardown() {
 
 bool BBHGame::challengeMode() const { return rules_.challengeMode(); }
 
-bool BBHGame::isOnlineGame() const { return liveStart_.isLive(); }
+bool BBHGame::isOnlineGame() const { return start_.isLive(); }
 
 Ref<NSArray> BBHGame::players() const { return gamePlayers_; }
 

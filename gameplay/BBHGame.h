@@ -1,12 +1,14 @@
 #pragma once
 // One running game, the root of its entity tree. Built from the game settings, it owns the
 // players, the song whose position is the game clock and the script host that runs the theme
-// script. It keeps the setup, the start of normal, live and challenge games, the order of a
-// frame, the bonus mode, the automatic pause and the live pause limit itself; its other concerns
-// are parts it composes and forwards to, each named after its concern:
-//   BBHGameClock (song time, duration, pause totals) · BBHBackgroundLights (an entity of the tree)
+// script. It keeps the setup, the order of a frame, the bonus mode, the automatic pause and the
+// live pause limit itself; its other concerns are parts it composes and forwards to, each named
+// after its concern:
+//   BBHGameScript (theme, script host, text and fingerprint) · BBHGameClock (song time,
+//   duration, pause totals) · BBHBackgroundLights (an entity of the tree)
 //   · BBHTwoPlayerRules (two people, catch-up, the winner) · BBHGameLayout (pause and touch areas)
-//   · BBHLiveStart (the live room's go) · BBHGameScriptOperations (what the theme script asks for)
+//   · BBHGameStart (the start timings, the live room's go) · BBHGameScriptOperations (what the
+//   theme script asks for)
 //
 //   making · the game's life · frame · players' calls · script operations · properties
 
@@ -15,8 +17,8 @@
 
 #include "gameplay/BBHGameClock.h"
 #include "gameplay/BBHGameScriptOperations.h"
+#include "gameplay/BBHGameStart.h"
 #include "gameplay/BBHGameSongPlayer.h"
-#include "gameplay/BBHLiveStart.h"
 #include "gameplay/BBHTwoPlayerRules.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
@@ -43,11 +45,6 @@ class BBHGame : public BBHGameEntity {
   static constexpr double kIdlePauseSeconds = 30.0;
   // Seconds a live game may be paused in all.
   static constexpr double kLivePauseLimit = 15.0;
-  // After the start (or the live room's go): the loading view goes, then the song plays; a
-  // challenge shows its intro once the song has begun.
-  static constexpr double kLoadingViewDelay = 0.1;
-  static constexpr double kSongStartDelay = 0.25;
-  static constexpr double kChallengeIntroDelay = 0.4;
   // The end draws near this long before the game's duration, with one player and with two.
   static constexpr double kNearEndOnePlayer = 1.5;
   static constexpr double kNearEndTwoPlayers = 5.0;
@@ -168,6 +165,8 @@ class BBHGame : public BBHGameEntity {
   float havocAlpha() const noexcept { return havocAlpha_; }
   double totalPauseTime() const noexcept { return clock_.totalPauseTime(); }
   int32_t engineVersion() const noexcept { return 2500; }
+  // The song, whose position is the game clock; nil before setup and after teardown.
+  const Ref<BBHGameSongPlayer>& audioPlayer() const noexcept { return clock_.song(); }
   // The controller's view once it is loaded, else nil.
   Ref<BBHGameView> gameView() const;
 
@@ -179,20 +178,15 @@ class BBHGame : public BBHGameEntity {
   BBHGameController* controller() const;
   BBHGameScriptOperations scriptOperations() { return BBHGameScriptOperations(*this); }
   int32_t level() const;
-  void chooseTheme();
   void placePlayers();
   void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
-  void runScript();
   Ref<NSArray> instruments() const;
   void handOutNotes();
   void buildGameDrivers();
-  void scheduleLoadingViewRemoval();
-  // The song player's action after kSongStartDelay, unless the game has gone by then.
-  void scheduleSong(const char* name, void (BBHGameSongPlayer::*action)());
   void updateGameLevel(double time);
 
   Ref<NSDictionary> gameSettings_;
-  BBHLiveStart liveStart_;
+  BBHGameStart start_;
   bool songMissingReported_ = false;
   Ref<NSDictionary> feedbackSettings_;
   Ref<NSMutableArray> midiEventMappers_ = NSMutableArray::array();

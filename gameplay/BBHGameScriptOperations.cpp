@@ -19,10 +19,6 @@
 
 namespace {
 
-Ref<NSNumber> numberFor(const NSDictionary* settings, std::string_view key) {
-  return settings ? castRef<NSNumber>(settings->objectForKey(key)) : nullptr;
-}
-
 // x, y, width and height from four numbers.
 std::optional<CGRect> rectFromList(const id& value) {
   const SettingsList list(value);
@@ -57,7 +53,7 @@ Ref<BBHGameEntity> BBHGameScriptOperations::entityAtScenePath(const NSDictionary
 }
 
 Ref<BBHGamePlayer> BBHGameScriptOperations::playerFor(const NSDictionary* settings) const {
-  const auto number = numberFor(settings, "player");
+  const auto number = settingsNumber(settings, "player");
   const NSInteger index = number ? number->integerValue() : 0;
   const Ref<NSArray> players = game_.players();
   if (!players || index < 0 || NSUInteger(index) >= players->count()) return nullptr;
@@ -96,7 +92,7 @@ Ref<BBHGameEntity> BBHGameScriptOperations::addSprite(const Ref<NSDictionary>& s
 Ref<BBHGameEntity> BBHGameScriptOperations::addColumn(const Ref<NSDictionary>& settings) {
   const auto column = make("BBHColumn", kEntityInitializer, "addColumn:", settings);
   if (!column) return nullptr;
-  const auto index = numberFor(settings.get(), "player");
+  const auto index = settingsNumber(settings.get(), "player");
   static CallSite<void(int32_t)> setPlayerIndex("setPlayerIndex:");
   setPlayerIndex(column.get(), index ? index->intValue() : 0);
   const Ref<BBHGamePlayer> player = playerFor(settings.get());
@@ -125,8 +121,7 @@ Ref<BBHGameEntity> BBHGameScriptOperations::addStreakMeter(const Ref<NSDictionar
   const auto meter = make("BBHStreakMeter", kEntityInitializer, "addStreakMeter:", settings);
   if (!meter) return nullptr;
   if (const Ref<BBHGamePlayer> player = playerFor(settings.get())) {
-    const auto bright = numberFor(settings.get(), "bright");
-    if (bright && bright->boolValue()) {
+    if (settingsBool(settings.get(), "bright")) {
       player->setBrightStreakMeter(meter);
     } else {
       player->setDimStreakMeter(meter);
@@ -174,7 +169,7 @@ void BBHGameScriptOperations::addFeedbackEntity(const Ref<BBHGameEntity>& entity
 }
 
 void BBHGameScriptOperations::mapNoteToFunction(const Ref<NSDictionary>& mapping) {
-  const auto note = numberFor(mapping.get(), "note");
+  const auto note = settingsNumber(mapping.get(), "note");
   const auto callback = mapping ? castRef<NSString>(mapping->objectForKey("callback")) : nullptr;
   if (!note || !callback) {
     NSLog("mapNoteToFunction: needs a note number and a callback name: %@", mapping);

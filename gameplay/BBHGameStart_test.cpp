@@ -1,6 +1,6 @@
 // The start of normal, challenge and live games, and the pauses that follow.
 
-#include "gameplay/BBHLiveStart.h"
+#include "gameplay/BBHGameStart.h"
 
 #include <gtest/gtest.h>
 

@@ -25,3 +25,12 @@ id SettingsList::objectAtIndex(NSUInteger index) const {
   if (array_) return array_->objectAtIndex(index);
   return table_->objectForKey(id(NSNumber::numberWithUnsignedLong(index)));
 }
+
+Ref<NSNumber> settingsNumber(const NSDictionary* settings, std::string_view key) {
+  return settings ? castRef<NSNumber>(settings->objectForKey(key)) : nullptr;
+}
+
+bool settingsBool(const NSDictionary* settings, std::string_view key) {
+  const auto number = settingsNumber(settings, key);
+  return number && number->boolValue();
+}

@@ -1,11 +1,15 @@
 #pragma once
-// A list as settings and scripts hand it over: an NSArray, or the zero-based table the script
-// bridge makes of one, a dictionary with the entries under the integer keys 0..n and the last
-// index under "n". Anything else is an empty list. Read in place, without copying.
+// Values as settings dictionaries and scripts hand them over. A list is an NSArray, or the
+// zero-based table the script bridge makes of one, a dictionary with the entries under the
+// integer keys 0..n and the last index under "n"; anything else is an empty list. Read in place,
+// without copying.
+
+#include <string_view>
 
 #include "platform/foundation/FoundationTypes.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 class SettingsList {
  public:
@@ -20,3 +24,8 @@ class SettingsList {
   Ref<NSDictionary> table_;
   NSUInteger count_ = 0;
 };
+
+// The number under the key, or nil (also for nil settings).
+Ref<NSNumber> settingsNumber(const NSDictionary* settings, std::string_view key);
+// Its boolean value; NO when there is none.
+bool settingsBool(const NSDictionary* settings, std::string_view key);

@@ -44,3 +44,15 @@ TEST(SettingsList, ReadsArraysAndZeroBasedTables) {
     EXPECT_FALSE(list.objectAtIndex(c.count));
   }
 }
+
+TEST(SettingsList, NumbersAndFlagsOfSettings) {
+  const auto settings = NSDictionary::dictionaryWithEntries(
+      {{"level", 3}, {"live", NSNumber::numberWithBool(true)}, {"name", "Neon"}, {"off", NSNumber::numberWithBool(false)}});
+  EXPECT_EQ(settingsNumber(settings.get(), "level")->intValue(), 3);
+  EXPECT_FALSE(settingsNumber(settings.get(), "name"));
+  EXPECT_FALSE(settingsNumber(nullptr, "level"));
+  EXPECT_TRUE(settingsBool(settings.get(), "live"));
+  EXPECT_FALSE(settingsBool(settings.get(), "off"));
+  EXPECT_FALSE(settingsBool(settings.get(), "missing"));
+  EXPECT_FALSE(settingsBool(nullptr, "live"));
+}
