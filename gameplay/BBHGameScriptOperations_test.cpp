@@ -120,17 +120,7 @@ TEST_F(BBHGameScriptTest, UnregisteredClassMakesNothingAndTheScriptGoesOn) {
 }
 
 TEST_F(BBHGameScriptTest, FeedbackEntitiesJoinTheFeedbackLayerExceptWithTwoPeople) {
-  struct Case {
-    const char* name;
-    Kind kind;
-    bool joins;
-  };
-  const Case cases[] = {
-      {"one player", {}, true},
-      {"challenge", {.players = 2, .challenge = true}, true},
-      {"two people", {.players = 2}, false},
-  };
-  for (const Case& c : cases) {
+  for (const PlayerCountCase& c : kPlayerCounts) {
     SCOPED_TRACE(c.name);
     BBHGame& game = makeGame(
         "function setupGame() game:addScene({ name = \"Game\" }) "
@@ -139,7 +129,7 @@ TEST_F(BBHGameScriptTest, FeedbackEntitiesJoinTheFeedbackLayerExceptWithTwoPeopl
     const auto flash = makeRef<BBHGameEntity>();
     game.addFeedbackEntity(flash);
     game.updateWithTimeDeltaTime(0.1, 0.1);
-    EXPECT_EQ(flash->parent().get(), c.joins ? game.childAtPath("Game/FeedbackLayer").get() : nullptr);
+    EXPECT_EQ(flash->parent().get(), c.twoPeople ? nullptr : game.childAtPath("Game/FeedbackLayer").get());
   }
 }
 

@@ -135,35 +135,36 @@ TEST_F(BBHGameTest, ChallengeIntroNamesTheScoreOfTheFriendsRecording) {
             "top to gauge your progress. Good luck!");
 }
 
-// The wait for the room's go is a pause like any other: resumed before the go, the game counts
-// the seconds since its start, not since the reference date.
-TEST_F(BBHGameTest, LiveGameResumedBeforeTheGoCountsTheWaitSinceTheStart) {
-  auto party = makeRef<PartyDouble>();
-  BBHLocalPartyController::setLetsParty([party] { return id(party); });
-  BBHGame& game = makeGame({.live = true});
-  BBHGameController& controller = controllerOf(game);
-  controller.startGame();
-  time.runFor(2);
-  controller.resumeGame();
-  EXPECT_FALSE(game.isPaused());
-  EXPECT_NEAR(game.totalPauseTime(), 2, 1e-9);
-  EXPECT_FALSE(controller.gameShouldEnd());
-  time.runFor(1);
-  EXPECT_EQ(owner->ends, 0);
-}
-
-TEST_F(BBHGameTest, TheRoomsGoEndsTheWaitWithoutCountingIt) {
-  auto party = makeRef<PartyDouble>();
-  BBHLocalPartyController::setLetsParty([party] { return id(party); });
-  BBHGame& game = makeGame({.live = true});
-  BBHGameController& controller = controllerOf(game);
-  controller.startGame();
-  time.runFor(20);
-  party->go();
-  time.runFor(1);
-  controller.pauseGame();
-  time.runFor(3);
-  controller.resumeGame();
-  EXPECT_NEAR(game.totalPauseTime(), 3, 1e-9);
-  EXPECT_FALSE(controller.gameShouldEnd());
+// The wait for the room's go begins the game's first pause: resumed before the go, the game
+// counts the seconds since its start (not since the reference date); the go ends the wait
+// without counting it.
+TEST_F(BBHGameTest, WaitForTheRoomsGoIsAPauseOnlyUntilTheGo) {
+  struct Case {
+    const char* name;
+    bool goFirst;
+    double paused;  // seconds counted
+  };
+  const Case cases[] = {{"resumed before the go", false, 2}, {"the go, then a pause of 2 s", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto party = makeRef<PartyDouble>();
+    BBHLocalPartyController::setLetsParty([party] { return id(party); });
+    BBHGame& game = makeGame({.live = true});
+    BBHGameController& controller = controllerOf(game);
+    controller.startGame();
+    if (c.goFirst) {
+      time.runFor(20);
+      party->go();
+      time.runFor(1);
+      controller.pauseGame();
+    }
+    time.runFor(2);
+    controller.resumeGame();
+    EXPECT_FALSE(game.isPaused());
+    EXPECT_NEAR(game.totalPauseTime(), c.paused, 1e-9);
+    EXPECT_FALSE(controller.gameShouldEnd());
+    const int endsBefore = owner->ends;
+    time.runFor(1);
+    EXPECT_EQ(owner->ends, endsBefore);
+  }
 }

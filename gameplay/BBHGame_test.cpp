@@ -112,28 +112,19 @@ TEST_F(BBHGameTest, LiveGamesGetAMonitor) {
 }
 
 TEST_F(BBHGameTest, BonusModeActsWithOnePlayerOrInAChallenge) {
-  struct Case {
-    const char* name;
-    Settings settings;
-    bool acts;
-  };
-  const Case cases[] = {
-      {"one player", {}, true},
-      {"challenge", {.players = 2, .challenge = true}, true},
-      {"two people", {.players = 2}, false},
-  };
-  for (const Case& c : cases) {
+  for (const PlayerCountCase& c : kPlayerCounts) {
     SCOPED_TRACE(c.name);
-    BBHGame& game = makeGame(c.settings);
+    const bool acts = !c.twoPeople;
+    BBHGame& game = makeGame(c.kind);
     controllerOf(game).enterHavocMode();
-    EXPECT_EQ(game.havocMode(), c.acts);
+    EXPECT_EQ(game.havocMode(), acts);
     frameAt(game, 1.0);
-    EXPECT_EQ(viewOf(game).havocPercentages, c.acts ? std::vector<float>{1.0f} : std::vector<float>{});
+    EXPECT_EQ(viewOf(game).havocPercentages, acts ? std::vector<float>{1.0f} : std::vector<float>{});
     player(game, 0).setScoreMultiplier(2);
     game.playerDidEndStreak(&player(game, 0), 12);
     EXPECT_FALSE(game.havocMode());
-    EXPECT_EQ(viewOf(game).shakes.size(), c.acts ? 1u : 0u);
-    if (c.acts) {
+    EXPECT_EQ(viewOf(game).shakes.size(), acts ? 1u : 0u);
+    if (acts) {
       EXPECT_FLOAT_EQ(viewOf(game).shakes[0].x, 5.0f);
     }
   }

@@ -11,6 +11,7 @@
 #include "gameplay/BBHGame.h"
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHGamePlayer.h"
+#include "gameplay/BBHInstrument.h"
 #include "gameplay/testing/ChallengeRecording.h"
 #include "gameplay/testing/TestFiles.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -43,6 +44,30 @@ inline Ref<NSMutableDictionary> gameSettings(const Ref<BBHTrack>& track, const G
   if (kind.shakesDisabled) settings->setObjectForKey(NSNumber::numberWithBool(true), kBBHGameShakesDisabled);
   return settings;
 }
+
+// One player, a challenge and two people: the kinds of game that the rules for two people on one
+// device tell apart.
+struct PlayerCountCase {
+  const char* name;
+  GameKind kind;
+  bool twoPeople;
+};
+inline const PlayerCountCase kPlayerCounts[] = {
+    {"one player", {}, false},
+    {"challenge", {.players = 2, .challenge = true}, false},
+    {"two people", {.players = 2}, true},
+};
+
+// The base of the tests' instruments: any note at all keeps the instrument in the level.
+class GameTestInstrument : public BBHInstrument {
+ public:
+  Ref<NSMutableArray> taps() const override {
+    const auto taps = NSMutableArray::array();
+    taps->addObject(makeRef<NSObject>());
+    return taps;
+  }
+  bool isGamePlayDriver() const override { return false; }
+};
 
 inline std::string describe(const GameKind& kind) {
   return "level " + std::to_string(kind.level) + ", players " + std::to_string(kind.players) +

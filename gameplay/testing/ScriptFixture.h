@@ -87,14 +87,8 @@ class MappedCall : public BBHGameEntity {
   Ref<NSString> function_;
 };
 
-class ScriptInstrument : public BBHInstrument {
+class ScriptInstrument : public GameTestInstrument {
  public:
-  Ref<NSMutableArray> taps() const override {
-    const auto taps = NSMutableArray::array();
-    taps->addObject(makeRef<NSObject>());
-    return taps;
-  }
-  bool isGamePlayDriver() const override { return false; }
   void writeTapsToArray(const Ref<NSMutableArray>&) override {}
   // One call at 0.5 s for every mapper.
   Ref<NSArray> gameEntitiesByApplyingEventMappers(const Ref<NSArray>& mappers) override {

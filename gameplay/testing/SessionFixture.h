@@ -26,15 +26,8 @@
 
 // The instruments of a song's level: three notes of its own for each player, one script-call
 // entity.
-class SessionInstrument : public BBHInstrument {
+class SessionInstrument : public GameTestInstrument {
  public:
-  // Any note at all keeps the instrument in the level.
-  Ref<NSMutableArray> taps() const override {
-    const auto taps = NSMutableArray::array();
-    taps->addObject(makeRef<NSObject>());
-    return taps;
-  }
-  bool isGamePlayDriver() const override { return false; }
   void writeTapsToArray(const Ref<NSMutableArray>& taps) override {
     for (int i = 0; i < 3; ++i) taps->addObject(makeRef<BBHAttributedObject>());
   }
