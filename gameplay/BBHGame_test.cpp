@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/BBHAutomatedGamePlayer.h"
+#include "gameplay/BBHGameplayRecording.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
 #include "gameplay/testing/SessionFixture.h"
@@ -100,7 +101,9 @@ TEST_F(BBHGameTest, ChallengeKeepsTheOnePlayerLayoutAndGivesTheOpponentNoTouches
   auto& opponent = static_cast<BBHAutomatedGamePlayer&>(player(game, 1));
   EXPECT_EQ(opponent.objectClass(), BBHAutomatedGamePlayer::staticClass());
   EXPECT_EQ(opponent.touchRect().height(), 0);
-  EXPECT_TRUE(opponent.recording()->isEqual(NSDictionary::dictionaryWithEntries({{"finalScore", 1234}}).get()));
+  const auto recording = castRef<BBHGameplayRecording>(opponent.recording());
+  ASSERT_TRUE(recording);
+  EXPECT_EQ(recording->finalScore(), kChallengeScore);
 }
 
 TEST_F(BBHGameTest, LiveGamesGetAMonitor) {
