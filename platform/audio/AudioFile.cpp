@@ -59,15 +59,22 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
   if (streamIndex < 0) return kAudioStatusInvalidFile;
   const AVStream* stream = context->streams[streamIndex];
   const AVCodecParameters* codec = stream->codecpar;
-  uint32_t formatID = audioFormatOfCodec(codec->codec_id);
-  if (!formatID || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) return kAudioStatusUnsupportedFormat;
-
   std::unique_ptr<AudioFile> made(new AudioFile);
   AudioStreamDescription& format = made->format_;
+  bool linear = linearPCMOfCodec(codec->codec_id, format);
+  uint32_t formatID = linear ? kAudioFormatLinearPCM : audioFormatOfCodec(codec->codec_id);
+  if (!formatID || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) return kAudioStatusUnsupportedFormat;
+
   format.sampleRate = double(codec->sample_rate);
   format.formatID = formatID;
   format.framesPerPacket = codec->frame_size > 0 ? uint32_t(codec->frame_size) : 0;
   format.channelsPerFrame = uint32_t(codec->ch_layout.nb_channels);
+  if (linear) {
+    // Interleaved frames; the demuxer's packets are blocks of frames, so packets still vary.
+    format.bytesPerFrame = format.bitsPerChannel / 8 * format.channelsPerFrame;
+  } else if (codec->bits_per_raw_sample > 0) {
+    format.bitsPerChannel = uint32_t(codec->bits_per_raw_sample);  // the source depth of a lossless codec
+  }
   if (codec->extradata_size > 0) made->cookie_.assign(codec->extradata, codec->extradata + codec->extradata_size);
 
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
