@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/NSObject.h"
@@ -23,4 +24,7 @@ class FileData {
                           Ref<NSError>* error = nullptr);
   static bool writeDataToFile(const Ref<NSData>& data, const std::string& path, bool atomically,
                               Ref<NSError>* error = nullptr);
+  // A file that did not decode is renamed "<path>.corrupt" (replacing an older one) and logged
+  // with the reason, so that the next save keeps the player's data for inspection.
+  static void setAsideCorruptFile(const std::string& path, std::string_view reason);
 };
