@@ -103,7 +103,8 @@ BBHAchievementManager::BBHAchievementManager()
     : recordedGames_(arrayInFile(documentsFile(kGamesFile))),
       recordedGamesToSend_(arrayInFile(documentsFile(kGamesToSendFile))),
       awards_(NSMutableSet::set()) {
-  for (const id& award : *arrayInFile(documentsFile(kAwardsFile))) {
+  Ref<NSMutableArray> owned = arrayInFile(documentsFile(kAwardsFile));
+  for (const id& award : *owned) {
     if (castRef<NSString>(award)) awards_->addObject(award);
   }
 }

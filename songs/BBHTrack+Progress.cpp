@@ -4,6 +4,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/FileData.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSKeyedArchiver.h"

@@ -37,6 +37,17 @@ void writeFile(const std::string& path, const Ref<NSData>& data) {
 
 Ref<NSData> bytesOf(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
 
+// Run in a death-test child: the file size limit makes the write fail part-way.
+bool saveOverTheFileSizeLimitKeeps(BBHTrack& track, const std::string& before) {
+  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 16;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  track.setThemeNameForDifficultyLevel(NSString::stringWithUTF8String(std::string(4096, 'x')), level(1));
+  track.saveLocalState();
+  return contentsOf(track.localStatePath()) == before;
+}
+
 class BBHTrackProgressTest : public SongPackageFixture {
  protected:
   // A bundled song offering level 1, boss of level 1 (so the package schedules a save).
@@ -111,16 +122,7 @@ TEST_F(BBHTrackProgressTest, AFailingWriteKeepsTheOldArchive) {
   time_.runFor(0.1);
   std::string before = contentsOf(archivePath());
   ASSERT_FALSE(before.empty());
-  EXPECT_EXIT(
-      {
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
-        rlimit limit{16, 16};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        s->setThemeNameForDifficultyLevel(NSString::stringWithUTF8String(std::string(4096, 'x')), level(1));
-        s->saveLocalState();
-        std::_Exit(contentsOf(archivePath()) == before ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(saveOverTheFileSizeLimitKeeps(*s, before) ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BBHTrackProgressTest, AnArchiveThatDoesNotDecodeIsSetAsideBeforeAnySave) {
@@ -165,7 +167,7 @@ TEST_F(BBHTrackProgressTest, WrongTypedValuesReadAsMissingAndTheRestIsKept) {
   state->setObjectForKey(NSNumber::numberWithFloat(std::numeric_limits<float>::infinity()), "best_accuracy_level_2");
   state->setObjectForKey("many"_ns, "handicap_level_1");
   state->setObjectForKey(NSNumber::numberWithInt(777), "best_accuracy_score_1");
-  state->setObjectForKey(true, "completed_level_2");
+  state->setObjectForKey(NSNumber::numberWithBool(true), "completed_level_2");
   writeFile(archivePath(), NSKeyedArchiver::archivedDataWithRootObject(state));
   Ref<BBHTrack> s = loadedSong();
   EXPECT_FALSE(fs::exists(archivePath() + ".corrupt"));

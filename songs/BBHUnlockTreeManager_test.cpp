@@ -89,10 +89,11 @@ TEST_F(BBHUnlockTreeManagerTest, AnEqualBestIsKeptAndTwoPlayerGamesChangeNothing
   EXPECT_EQ(s->bestScoreForDifficultyLevelUsingShakes(level(1), true), 500);
 
   game.players = 2;
+  game.level = level(2);
   game.result = {.hitFraction = 1.0f, .numberOfNotes = 10, .score = 9000};
   BBHUnlockTreeManager::unlockTreeManager()->processCompletedGame(game);
-  EXPECT_FALSE(s->isCompletedAtDifficultyLevel(level(1)));
-  EXPECT_EQ(s->bestScoreForDifficultyLevelUsingShakes(level(1), false), 500);
+  EXPECT_FALSE(s->isCompletedAtDifficultyLevel(level(2)));
+  EXPECT_EQ(s->bestScoreForDifficultyLevelUsingShakes(level(2), false), 0);
 }
 
 TEST_F(BBHUnlockTreeManagerTest, HalfTheSongsUnlockTheBossAndTheCompletedBossOpensTheNextLevel) {
