@@ -15,7 +15,8 @@ Ref<NSNumber> levelNumber(int level) { return NSNumber::numberWithInt(level); }
 
 // Clears the lock at the level of every song offering it that is not the level's boss song.
 void openLevel(const Ref<NSNumber>& level) {
-  for (const id& object : *BBHLocalTrackDatabase::sharedDatabase()->tracksForDifficultyLevel(level)) {
+  Ref<NSArray> songs = BBHLocalTrackDatabase::sharedDatabase()->tracksForDifficultyLevel(level);
+  for (const id& object : *songs) {
     Ref<BBHTrack> track = castRef<BBHTrack>(object);
     if (!track->isBossTrackForDifficultyLevel(level)) track->setLockedForDifficultyLevel(false, level);
   }
