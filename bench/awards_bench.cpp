@@ -41,3 +41,18 @@ static void CompletedGameWithTenThousandRecords(benchmark::State& state) {
   }
 }
 BENCHMARK(CompletedGameWithTenThousandRecords)->Unit(benchmark::kMillisecond);
+
+// The award rules alone over the same history, read once.
+static void EvaluateTenThousandRecords(benchmark::State& state) {
+  TemporaryHome home;
+  VirtualTimeScope time;
+  std::filesystem::create_directories(home.path() + "/Documents");
+  Ref<BBHAchievementManager> keeper = BBHAchievementManager::manager();
+  for (int i = 0; i < 10000; ++i) {
+    keeper->recordedGames()->addObject(NSDictionary::dictionaryWithEntries(
+        {{"numberOfPlayers", 1 + i % 2}, {"shakesDisabled", i % 3 == 0}, {"gameCompleted", true},
+         {"player1Score", i * 10}}));
+  }
+  for (auto _ : state) keeper->evaluateProgress();
+}
+BENCHMARK(EvaluateTenThousandRecords)->Unit(benchmark::kMillisecond);
