@@ -28,6 +28,12 @@ bool flagAt(const BBHTrack& track, std::string_view prefix, const Ref<NSNumber>&
   return flag && flag->boolValue();
 }
 
+// Stores the level's value (nil removes it) and schedules the song's save.
+void storeProgress(BBHTrack& track, const id& value, std::string_view prefix, const Ref<NSNumber>& level) {
+  track.setAttributeForKey(value, levelKey(prefix, level));
+  track.scheduleSaveLocalState();
+}
+
 const std::vector<Class*>& progressClasses() {
   static const std::vector<Class*> classes = {NSDictionary::staticClass(), NSArray::staticClass(),
                                               NSString::staticClass(), NSNumber::staticClass(),
@@ -42,8 +48,7 @@ const Selector kSaveSelector("saveLocalState");
 // ---- values ------------------------------------------------------------------------------------
 
 void BBHTrack::setAsBossTrackForDifficultyLevel(bool boss, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithBool(boss), levelKey("boss_track_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithBool(boss), "boss_track_level_", level);
 }
 
 bool BBHTrack::isBossTrackForDifficultyLevel(const Ref<NSNumber>& level) const {
@@ -51,13 +56,11 @@ bool BBHTrack::isBossTrackForDifficultyLevel(const Ref<NSNumber>& level) const {
 }
 
 void BBHTrack::setLockedForDifficultyLevel(bool locked, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithBool(locked), levelKey("lock_state_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithBool(locked), "lock_state_level_", level);
 }
 
 void BBHTrack::setCompletedForDifficultyLevel(bool completed, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithBool(completed), levelKey("completed_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithBool(completed), "completed_level_", level);
 }
 
 bool BBHTrack::isCompletedAtDifficultyLevel(const Ref<NSNumber>& level) const {
@@ -65,8 +68,7 @@ bool BBHTrack::isCompletedAtDifficultyLevel(const Ref<NSNumber>& level) const {
 }
 
 void BBHTrack::setBestAccuracyForDifficultyLevel(float accuracy, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithFloat(accuracy), levelKey("best_accuracy_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithFloat(accuracy), "best_accuracy_level_", level);
 }
 
 float BBHTrack::bestAccuracyForDifficultyLevel(const Ref<NSNumber>& level) const {
@@ -76,8 +78,7 @@ float BBHTrack::bestAccuracyForDifficultyLevel(const Ref<NSNumber>& level) const
 }
 
 void BBHTrack::setBestScoreForDifficultyLevelUsingShakes(NSInteger score, const Ref<NSNumber>& level, bool) {
-  setAttributeForKey(NSNumber::numberWithInteger(score), levelKey("best_accuracy_score_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithInteger(score), "best_accuracy_score_", level);
 }
 
 NSInteger BBHTrack::bestScoreForDifficultyLevelUsingShakes(const Ref<NSNumber>& level, bool) const {
@@ -86,14 +87,11 @@ NSInteger BBHTrack::bestScoreForDifficultyLevelUsingShakes(const Ref<NSNumber>& 
 }
 
 void BBHTrack::setThemeNameForDifficultyLevel(const Ref<NSString>& themeName, const Ref<NSNumber>& level) {
-  setAttributeForKey(themeName ? id(NSString::stringWithString(themeName)) : nullptr,
-                     levelKey("theme_name_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, themeName ? id(NSString::stringWithString(themeName)) : nullptr, "theme_name_level_", level);
 }
 
 void BBHTrack::setHandicapForDifficultyLevel(NSInteger handicap, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithInteger(handicap), levelKey("handicap_level_", level));
-  scheduleSaveLocalState();
+  storeProgress(*this, NSNumber::numberWithInteger(handicap), "handicap_level_", level);
 }
 
 NSInteger BBHTrack::handicapForDifficultyLevel(const Ref<NSNumber>& level) const {
