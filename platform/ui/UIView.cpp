@@ -134,7 +134,8 @@ Ref<UIWindow> UIView::window() const {
 }
 
 bool UIView::isOnScreen() const {
-  const Ref<UIWindow> window = this->window();
+  // No Ref here: this runs while views are still being made.
+  const auto* window = dynamic_cast<const UIWindow*>(rootOf(this));
   return window && window->isVisible();
 }
 

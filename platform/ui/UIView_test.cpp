@@ -199,7 +199,7 @@ TEST(UIView, LayoutRunsOnceAfterAResizeOrANewSubview) {
   EXPECT_EQ(log, (std::vector<std::string>{"layoutSubviews"}));
   view->addSubview(makeRef<UIView>());
   view->layoutIfNeeded();
-  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"layoutSubviews", "didAddSubview", "layoutSubviews"}));
 }
 
 class BoundsDrawer : public UIView {
