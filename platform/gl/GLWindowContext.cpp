@@ -25,9 +25,23 @@ void GLWindowContext::requestWindowAttributes() {
 Ref<GLWindowContext> GLWindowContext::create(SDL_Window* window) {
   if (!window) return nullptr;
   requestWindowAttributes();
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  return createPair(window, nullptr);
+}
+
+Ref<GLContext> GLWindowContext::createSharingContext() {
+  Ref<GLContext> pair = createPair(window_, drawing_);
+  if (GLContext* current = currentContext()) setCurrentContext(current);  // making the pair changed it
+  return pair;
+}
+
+Ref<GLWindowContext> GLWindowContext::createPair(SDL_Window* window, SDL_GLContext shared) {
+  if (shared && SDL_GL_MakeCurrent(window, shared) != 0) return nullptr;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared ? 1 : 0);
   SDL_GLContext drawing = SDL_GL_CreateContext(window);
-  if (!drawing) return nullptr;
+  if (!drawing) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    return nullptr;
+  }
   // Created while the drawing context is current, so that it sees the same renderbuffers.
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
   SDL_GLContext presenting = SDL_GL_CreateContext(window);

@@ -135,7 +135,7 @@ class CALayer : public NSObject {
   CGColor backgroundColor_{0, 0, 0, 0};
   Ref<CGImage> contents_;
   uint64_t contentsVersion_ = 0;
-  bool needsDisplay_ = false;
+  bool needsDisplay_ = true;  // a new layer is drawn when it is first shown
   UIView* delegate_ = nullptr;
   std::vector<LayerAnimation> animations_;
 };
