@@ -97,18 +97,55 @@ void UICompositor::uninstall() {
 
 bool UICompositor::writeScreenshot(const std::string& path) { return writeFramePNG(readFrame(), path); }
 
+// The game view's layer when its frame is the whole bottom of the screen: the first thing shown
+// in the back window, full-screen, opaque and not moved, with nothing under it.
+const CAEAGLLayer* UICompositor::screenUnderlay(const std::vector<Ref<UIWindow>>& windows, NSTimeInterval now) {
+  if (windows.empty()) return nullptr;
+  const UIWindow& back = *windows.front();
+  const CALayer& window = *back.layer();
+  if (window.presentationBackgroundColor(now).alpha > 0 || window.presentationOpacity(now) < 1 ||
+      back.subviews().empty() || !window.presentationTransformToSuperlayer(now).isIdentity()) {
+    return nullptr;
+  }
+  const auto* layer = dynamic_cast<const CAEAGLLayer*>(back.subviews().front()->layer().get());
+  if (!layer || layer->frameRenderbuffer() == 0 || layer->isHidden() || layer->presentationOpacity(now) < 1 ||
+      layer->frameWidth() != kScreenWidth || layer->frameHeight() != kScreenHeight) {
+    return nullptr;
+  }
+  const CGRect screen = CGRectMake(0, 0, kScreenWidth, kScreenHeight);
+  const CGAffineTransform toScreen = layer->presentationTransformToSuperlayer(now);
+  const bool fills = toScreen.isIdentity() && layer->presentationBounds(now) == screen;
+  return fills ? layer : nullptr;
+}
+
 bool UICompositor::compositeWindows(NSTimeInterval now) {
   CurrentContextScope current(context_.get());
   if (!current.ok()) return false;
   dropTexturesOfGoneLayers();
+  const std::vector<Ref<UIWindow>> windows = UIWindow::visibleWindows();
   const auto& fbo = glFramebufferFunctions();
   fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
-  fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer_);
+
+  // A new full-screen game frame is drawn on where it lies: no clear and no full-screen quad,
+  // which cost most of a pass on a software renderer. A copy is kept for passes without a new
+  // frame, since the views are then drawn into the frame itself.
+  const CAEAGLLayer* underlay = screenUnderlay(windows, now);
+  drawnOver_ = underlay && underlay->frameVersion() != textureFor(contentsTextures_, underlay).version ? underlay
+                                                                                                          : nullptr;
+  GLuint target = renderbuffer_;
+  if (drawnOver_) {
+    copyGameFrame(*drawnOver_, textureFor(contentsTextures_, drawnOver_));
+    target = drawnOver_->frameRenderbuffer();
+  }
+  fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, target);
+  fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, target);
   glViewport(0, 0, kScreenWidth, kScreenHeight);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (!drawnOver_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrthof(0, GLfloat(kScreenWidth), GLfloat(kScreenHeight), 0, -1, 1);  // points, y down
@@ -119,7 +156,7 @@ bool UICompositor::compositeWindows(NSTimeInterval now) {
   glEnableClientState(GL_VERTEX_ARRAY);
 
   bool animating = false;
-  for (const Ref<UIWindow>& window : UIWindow::visibleWindows()) {
+  for (const Ref<UIWindow>& window : windows) {
     animating = drawView(window.get(), CGAffineTransform::identity(), 1, now) || animating;
   }
   glDisable(GL_SCISSOR_TEST);
@@ -142,7 +179,7 @@ bool UICompositor::drawView(const UIView* view, const CGAffineTransform& parentT
   const CGColor background = layer.presentationBackgroundColor(now);
   if (background.alpha > 0) drawColor(bounds, background, opacity);
   if (auto* gl = dynamic_cast<CAEAGLLayer*>(&layer); gl && gl->frameRenderbuffer() != 0) {
-    drawGameFrame(bounds, *gl, opacity);
+    if (gl != drawnOver_) drawGameFrame(bounds, *gl, opacity);
   } else if (layer.contents()) {
     const auto fade = layer.contentsFade(now);
     if (fade && fade->from) {
@@ -223,35 +260,42 @@ void UICompositor::drawImage(const CGRect& rect, const Ref<CGImage>& image, Text
                    GLfloat(texture.height) / GLfloat(texture.side), false, opacity);
 }
 
-void UICompositor::drawGameFrame(const CGRect& rect, CAEAGLLayer& layer, float opacity) {
-  Texture& texture = textureFor(contentsTextures_, &layer);
+void UICompositor::copyGameFrame(const CAEAGLLayer& layer, Texture& texture) {
   if (texture.name == 0) glGenTextures(1, &texture.name);
   glBindTexture(GL_TEXTURE_2D, texture.name);
   const int32_t width = layer.frameWidth(), height = layer.frameHeight();
   const int32_t side = powerOfTwoAtLeast(std::max(width, height));
   if (side != texture.side) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Shown pixel for pixel: nearest sampling costs least on a software renderer.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     texture.side = side;
   }
-  if (texture.version != layer.frameVersion()) {
-    // A copy inside this context from the game's renderbuffer, which the contexts share.
-    const auto& fbo = glFramebufferFunctions();
-    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, readFramebuffer_);
-    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                layer.frameRenderbuffer());
-    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
-      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    }
-    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
-    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
-    texture.version = layer.frameVersion();
-    texture.width = width;
-    texture.height = height;
+  if (texture.version == layer.frameVersion()) return;
+  // A copy inside this context from the game's renderbuffer, which the contexts share.
+  const auto& fbo = glFramebufferFunctions();
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+  fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, readFramebuffer_);
+  fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                              layer.frameRenderbuffer());
+  if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
   }
+  fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
+  fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+  texture.version = layer.frameVersion();
+  texture.width = width;
+  texture.height = height;
+}
+
+void UICompositor::drawGameFrame(const CGRect& rect, CAEAGLLayer& layer, float opacity) {
+  Texture& texture = textureFor(contentsTextures_, &layer);
+  copyGameFrame(layer, texture);
   if (opacity >= 1) glDisable(GL_BLEND);  // the frame is opaque
-  drawTexturedQuad(rect, texture.name, GLfloat(width) / GLfloat(side), GLfloat(height) / GLfloat(side), true, opacity);
+  drawTexturedQuad(rect, texture.name, GLfloat(texture.width) / GLfloat(texture.side),
+                   GLfloat(texture.height) / GLfloat(texture.side), true, opacity);
   glEnable(GL_BLEND);
 }
 

@@ -5,17 +5,20 @@
 //
 // A layer's contents are uploaded as a texture only when they change (setNeedsDisplay, a
 // redrawing resize, new contents); moves, fades and hiding only draw the same textures in new
-// places. Colours are premultiplied, as the layers' bitmaps are. The game view's frame is copied
-// from its renderbuffer in this context, so the game's GL state stays as the renderer left it.
+// places. Colours are premultiplied, as the layers' bitmaps are. The game view's frame is read
+// from its renderbuffer in this context, so the game's GL state stays as the renderer left it;
+// a new full-screen frame has the views drawn straight onto it (then it is what is presented).
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFrame.h"
 #include "platform/ui/CALayer.h"
 
 class UIView;
+class UIWindow;
 class CAEAGLLayer;
 
 class UICompositor : public NSObject {
@@ -55,6 +58,8 @@ class UICompositor : public NSObject {
   void drawColor(const CGRect& rect, const CGColor& color, float opacity);
   void drawImage(const CGRect& rect, const Ref<CGImage>& image, Texture& texture, uint64_t version, float opacity);
   void drawGameFrame(const CGRect& rect, CAEAGLLayer& layer, float opacity);
+  void copyGameFrame(const CAEAGLLayer& layer, Texture& texture);
+  static const CAEAGLLayer* screenUnderlay(const std::vector<Ref<UIWindow>>& windows, NSTimeInterval now);
   void drawTexturedQuad(const CGRect& rect, GLuint texture, GLfloat s, GLfloat t, bool flipped, float opacity);
   Texture& textureFor(std::unordered_map<const CALayer*, Texture>& table, const CALayer* layer);
   void dropTexturesOfGoneLayers();
@@ -65,4 +70,5 @@ class UICompositor : public NSObject {
   GLuint readFramebuffer_ = 0;
   std::unordered_map<const CALayer*, Texture> contentsTextures_;
   std::unordered_map<const CALayer*, Texture> fadeTextures_;  // the earlier image of a cross-fade
+  const CAEAGLLayer* drawnOver_ = nullptr;  // this pass draws into that layer's frame
 };

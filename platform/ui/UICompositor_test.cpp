@@ -167,20 +167,37 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   window->addSubview(faded);
   const Ref<GLContext> gameContext = game->glLayer().createContext();
   ASSERT_TRUE(gameContext);
-  drawGameFrame(*game, gameContext);
-  scope.runFor(0.1);
-
-  const GLFrame frame = compositor->readFrame();
-  ASSERT_EQ(frame.width, 320);
-  ASSERT_EQ(frame.height, 480);
-  EXPECT_EQ(frame.pixel(5, 5)[2], 255);    // the game's top half is blue, upright
-  EXPECT_EQ(frame.pixel(5, 475)[1], 128);  // its bottom half green
   const std::string golden = goldenPath();
-  if (std::getenv("BOPBOP_WRITE_GOLDEN")) ASSERT_TRUE(compositor->writeScreenshot(golden));
-  const Ref<CGImage> file = PNGCodec::decodeFile(golden);
-  ASSERT_TRUE(file) << golden;
-  ASSERT_EQ(file->width(), 320);
-  EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), 0.005);
+
+  // The frame as a texture under a window background, drawn over in place without one, and
+  // again from the kept copy when only the views changed since.
+  const struct {
+    const char* path;
+    bool windowBackground;
+    bool newFrame;
+  } cases[] = {{"textured", true, true}, {"drawn over", false, true}, {"kept copy", false, false}};
+  for (const auto& c : cases) {
+    window->setBackgroundColor(c.windowBackground ? UIColor::colorWithWhiteAlpha(0.2f, 1) : nullptr);
+    if (c.newFrame) {
+      drawGameFrame(*game, gameContext);
+    } else {
+      faded->setAlpha(0.5f);
+      faded->setAlpha(0.25f);
+    }
+    scope.runFor(0.1);
+    const GLFrame frame = compositor->readFrame();
+    ASSERT_EQ(frame.width, 320) << c.path;
+    ASSERT_EQ(frame.height, 480) << c.path;
+    EXPECT_EQ(frame.pixel(5, 5)[2], 255) << c.path;    // the game's top half is blue, upright
+    EXPECT_EQ(frame.pixel(5, 475)[1], 128) << c.path;  // its bottom half green
+    if (std::getenv("BOPBOP_WRITE_GOLDEN") && c.windowBackground) {
+      ASSERT_TRUE(compositor->writeScreenshot(golden));
+    }
+    const Ref<CGImage> file = PNGCodec::decodeFile(golden);
+    ASSERT_TRUE(file) << golden;
+    ASSERT_EQ(file->width(), 320);
+    EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), 0.005) << c.path;
+  }
 }
 
 TEST_F(UICompositorTest, RenderInContextAgreesWithTheScreen) {
