@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/foundation/VirtualTimeScope.h"
-#include "platform/gl/GLFramebufferFunctions.h"
 #include "platform/gl/GLHeadlessContext.h"
 #include "platform/graphics/UIStringDrawing.h"
 #include "platform/ui/CAEAGLLayer.h"
@@ -20,14 +19,9 @@
 #include "platform/ui/UIDisplayPass.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/testing/GameFrameView.h"
 
 namespace {
-
-class GameView : public UIView {
- public:
-  explicit GameView(CGRect frame) : UIView(frame, makeRef<CAEAGLLayer>()) {}
-  CAEAGLLayer& glLayer() { return static_cast<CAEAGLLayer&>(*layer()); }
-};
 
 class Label : public UIView {
  public:
@@ -38,35 +32,6 @@ class Label : public UIView {
     UIStringDrawing::drawInRect(*context, text, rect, *UIFont::systemFontOfSize(14));
   }
   std::string text = "Label";
-};
-
-// A game frame on its own context and framebuffer: cleared and presented.
-struct GameFrame {
-  Ref<GLContext> context;
-  GLuint framebuffer = 0, renderbuffer = 0;
-
-  bool make(const Ref<GLContext>& made, GLLayer* drawable) {
-    context = made;
-    if (!context || !GLContext::setCurrentContext(context.get())) return false;
-    const auto& fbo = glFramebufferFunctions();
-    fbo.genFramebuffers(1, &framebuffer);
-    fbo.genRenderbuffers(1, &renderbuffer);
-    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-    fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
-    context->renderbufferStorageFromDrawable(GL_RENDERBUFFER_OES, drawable);
-    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
-    return fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-  }
-  void draw(int64_t frame) {
-    GLContext::setCurrentContext(context.get());
-    glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-    glFramebufferFunctions().bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
-    glViewport(0, 0, 320, 480);
-    glClearColor(0, float(frame % 256) / 255, 0.5f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    context->presentRenderbuffer(GL_RENDERBUFFER_OES);
-    glFinish();
-  }
 };
 
 void finishPass(UICompositor& compositor) {
@@ -83,7 +48,7 @@ void BareGameFrame(benchmark::State& state) {
     return;
   }
   int64_t frame = 0;
-  for (auto _ : state) game.draw(frame++);
+  for (auto _ : state) game.draw(float(frame++ % 256) / 255);
   GLContext::setCurrentContext(nullptr);
 }
 BENCHMARK(BareGameFrame)->Unit(benchmark::kMillisecond);
@@ -98,7 +63,7 @@ void runScreen(benchmark::State& state, int labels) {
   }
   compositor->install();
   auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-  auto gameView = makeRef<GameView>(CGRectMake(0, 0, 320, 480));
+  auto gameView = makeRef<GameFrameView>(CGRectMake(0, 0, 320, 480));
   window->addSubview(gameView);
   std::vector<Ref<Label>> labelViews;
   for (int i = 0; i < labels; ++i) {
@@ -122,7 +87,7 @@ void runScreen(benchmark::State& state, int labels) {
       changing.text = "Score " + std::to_string(frame);
       changing.setNeedsDisplay();
     }
-    game.draw(frame++);
+    game.draw(float(frame++ % 256) / 255);
     finishPass(*compositor);
   }
   state.counters["uploads/pass"] = double(UIRenderCounters::shared().uploads) / double(frame);

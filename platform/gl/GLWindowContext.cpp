@@ -1,19 +1,9 @@
 #include "platform/gl/GLWindowContext.h"
 
 #include "platform/gl/GLFramebufferFunctions.h"
+#include "platform/gl/GLTextureSize.h"
 
 #include <algorithm>
-
-namespace {
-
-// OpenGL ES 1.1 textures have power-of-two sides.
-int32_t powerOfTwoAtLeast(int32_t size) {
-  int32_t side = 1;
-  while (side < size) side *= 2;
-  return side;
-}
-
-}  // namespace
 
 void GLWindowContext::requestWindowAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -5,6 +5,7 @@
 
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/CABasicAnimation.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
@@ -59,17 +60,7 @@ CGAffineTransform CALayer::presentationTransformToSuperlayer(NSTimeInterval now)
   return toSuperlayer(presentationBounds(now), presentationPosition(now), presentationTransform(now));
 }
 
-CGRect CALayer::frame() const {
-  const CGAffineTransform map = transformToSuperlayer();
-  const CGPoint corners[] = {map.apply({bounds_.minX(), bounds_.minY()}), map.apply({bounds_.maxX(), bounds_.minY()}),
-                             map.apply({bounds_.minX(), bounds_.maxY()}), map.apply({bounds_.maxX(), bounds_.maxY()})};
-  CGFloat minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-  for (const CGPoint& corner : corners) {
-    minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
-    minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
-  }
-  return CGRectMake(minX, minY, maxX - minX, maxY - minY);
-}
+CGRect CALayer::frame() const { return CGRectApplyAffineTransform(bounds_, transformToSuperlayer()); }
 
 void CALayer::setFrame(CGRect frame) {
   // Under a transform the size is the bounds' own; only the centre follows the frame.

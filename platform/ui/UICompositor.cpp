@@ -5,6 +5,7 @@
 #include "platform/gl/GLFrameFile.h"
 #include "platform/gl/GLFramebufferFunctions.h"
 #include "platform/gl/GLLayer.h"
+#include "platform/gl/GLTextureSize.h"
 #include "platform/ui/CAEAGLLayer.h"
 #include "platform/ui/UIDisplayPass.h"
 #include "platform/ui/UIWindow.h"
@@ -14,12 +15,6 @@ namespace {
 UICompositor*& sharedSlot() {
   static UICompositor* compositor = nullptr;
   return compositor;
-}
-
-int32_t powerOfTwoAtLeast(int32_t size) {
-  int32_t side = 1;
-  while (side < size) side *= 2;
-  return side;
 }
 
 // Makes a context current for a while and puts the previous one back.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/gl/GLFramebufferFunctions.h"
 #include "platform/gl/GLHeadlessContext.h"
 #include "platform/graphics/PNGCodec.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/CGImageFromView.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/testing/GameFrameView.h"
 #include "platform/ui/testing/UITestScope.h"
 
 namespace {
@@ -31,37 +31,6 @@ class Badge : public UIView {
     UIStringDrawing::drawAtPoint(*context, "Bop", CGPointMake(10, 10), *UIFont::boldSystemFontOfSize(20));
   }
 };
-
-// The game view's stand-in: a view on a CAEAGLLayer whose context draws one frame.
-class GLView : public UIView {
- public:
-  explicit GLView(CGRect frame) : UIView(frame, makeRef<CAEAGLLayer>()) {}
-  CAEAGLLayer& glLayer() { return static_cast<CAEAGLLayer&>(*layer()); }
-};
-
-// Draws a frame of two halves, blue over green, with its own GL state, and presents it.
-void drawGameFrame(GLView& view, const Ref<GLContext>& context) {
-  ASSERT_TRUE(GLContext::setCurrentContext(context.get()));
-  const auto& fbo = glFramebufferFunctions();
-  GLuint framebuffer = 0, renderbuffer = 0;
-  fbo.genFramebuffers(1, &framebuffer);
-  fbo.genRenderbuffers(1, &renderbuffer);
-  fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-  fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
-  ASSERT_TRUE(context->renderbufferStorageFromDrawable(GL_RENDERBUFFER_OES, view.glLayer().drawable().get()));
-  fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
-  glViewport(0, 0, 320, 480);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 0, 320, 240);  // GL's bottom half
-  glClearColor(0, 0.5f, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glScissor(0, 240, 320, 240);
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
-  GLint scissorStillOn = glIsEnabled(GL_SCISSOR_TEST);
-  EXPECT_TRUE(scissorStillOn);  // the compositor left the game's state alone
-}
 
 class UICompositorTest : public ::testing::Test {
  protected:
@@ -156,7 +125,7 @@ double differingShare(const GLFrame& frame, const std::vector<uint8_t>& rgba) {
 }
 
 TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
-  const auto game = makeRef<GLView>(CGRectMake(0, 0, 320, 480));
+  const auto game = makeRef<GameFrameView>(CGRectMake(0, 0, 320, 480));
   window->addSubview(game);
   const auto badge = makeRef<Badge>(CGRectMake(40, 200, 120, 60));
   badge->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 0.5f));
@@ -165,8 +134,8 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   faded->setBackgroundColor(UIColor::whiteColor());
   faded->setAlpha(0.25f);
   window->addSubview(faded);
-  const Ref<GLContext> gameContext = game->glLayer().createContext();
-  ASSERT_TRUE(gameContext);
+  GameFrame gameFrame;
+  ASSERT_TRUE(gameFrame.make(game->glLayer().createContext(), game->glLayer().drawable().get()));
   const std::string golden = goldenPath();
 
   // The frame as a texture under a window background, drawn over in place without one, and
@@ -179,7 +148,8 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   for (const auto& c : cases) {
     window->setBackgroundColor(c.windowBackground ? UIColor::colorWithWhiteAlpha(0.2f, 1) : nullptr);
     if (c.newFrame) {
-      drawGameFrame(*game, gameContext);
+      ASSERT_TRUE(gameFrame.draw());
+      EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));  // the game's state as it left it
     } else {
       faded->setAlpha(0.5f);
       faded->setAlpha(0.25f);

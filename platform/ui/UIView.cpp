@@ -6,6 +6,7 @@
 
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UIDisplayPass.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UITouchRouter.h"
 #include "platform/ui/UIViewAnimationStop.h"
 #include "platform/ui/UIViewController.h"
@@ -340,29 +341,14 @@ CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
   return toScreen(this).inverted().apply(toScreen(source).apply(point));
 }
 
-namespace {
-
-CGRect boxAround(const CGAffineTransform& map, CGRect rect) {
-  const CGPoint corners[] = {map.apply({rect.minX(), rect.minY()}), map.apply({rect.maxX(), rect.minY()}),
-                             map.apply({rect.minX(), rect.maxY()}), map.apply({rect.maxX(), rect.maxY()})};
-  CGFloat minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-  for (const CGPoint& corner : corners) {
-    minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
-    minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
-  }
-  return CGRectMake(minX, minY, maxX - minX, maxY - minY);
-}
-
-}  // namespace
-
 CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const {
   const UIView* target = view ? view : rootOf(this);
-  return boxAround(toScreen(this).concat(toScreen(target).inverted()), rect);
+  return CGRectApplyAffineTransform(rect, toScreen(this).concat(toScreen(target).inverted()));
 }
 
 CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
   const UIView* source = view ? view : rootOf(this);
-  return boxAround(toScreen(source).concat(toScreen(this).inverted()), rect);
+  return CGRectApplyAffineTransform(rect, toScreen(source).concat(toScreen(this).inverted()));
 }
 
 bool UIView::pointInsideWithEvent(CGPoint point, UIEvent*) const {
