@@ -121,10 +121,7 @@ void SDLEventSource::handleEvent(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT: UIInjection::text(event.text.text); break;
     case SDL_APP_LOWMEMORY: UIInjection::memoryWarning(); break;
-    case SDL_QUIT:
-      UIApplication::sharedApplication()->terminate();
-      NSRunLoop::mainRunLoop()->stop();
-      break;
+    case SDL_QUIT: UIApplication::sharedApplication()->requestQuit(); break;
     default: break;
   }
 }

@@ -2,7 +2,7 @@
 // SDL's events as input of the application, through UIInjection: a finger is a touch; the mouse
 // is one more finger while its left button is down; SDL's mouse copies of fingers are dropped;
 // focus changes resign or restore the active state (losing it cancels the touches); keys and
-// typed text go to UIInjection::key and ::text; a quit request terminates and stops the loop.
+// typed text go to UIInjection::key and ::text; a quit request ends the application's run.
 //
 // With a window, the display connection's descriptor is a run-loop source, so the loop wakes for
 // events; everything queued is handled whenever the source fires or pumpEvents is called (the

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDelayedPerforming.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UIWindow.h"
@@ -157,6 +158,11 @@ void UIApplication::receiveMemoryWarning() {
   if (UIApplicationDelegate* delegate = delegateProtocol()) delegate->applicationDidReceiveMemoryWarning(this);
   NSNotificationCenter::defaultCenter()->postNotificationNameObject(UIApplicationDidReceiveMemoryWarningNotification,
                                                                     self);
+}
+
+void UIApplication::requestQuit() {
+  quitRequested_ = true;
+  NSRunLoop::mainRunLoop()->stop();
 }
 
 void UIApplication::terminate() {

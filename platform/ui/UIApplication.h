@@ -109,6 +109,9 @@ class UIApplication : public UIResponder {
   bool handleOpenURL(const Ref<NSURL>& url);
   void receiveRemoteNotification(const Ref<NSDictionary>& payload);
   void receiveMemoryWarning();
+  // The user asked to quit: the main run loop stops and the run ends (UIApplicationMain).
+  void requestQuit();
+  bool isQuitRequested() const noexcept { return quitRequested_; }
   void terminate();
 
  private:
@@ -124,4 +127,5 @@ class UIApplication : public UIResponder {
   bool networkActivityIndicatorVisible_ = false;
   NSInteger badgeNumber_ = 0;
   bool active_ = false;
+  bool quitRequested_ = false;
 };

@@ -37,7 +37,10 @@ void UIDisplayPass::setNeedsPass() {
   const NSTimeInterval now = Clock::shared()->monotonic();
   if (lastPass_ > now) lastPass_ = -1;  // a fresh clock
   const NSTimeInterval delay = lastPass_ < 0 ? 0 : std::max(0.0, lastPass_ + kMinimumPassInterval - now);
-  timer_ = NSTimer::timerWithTimeIntervalRepeatsBlock(delay, false, [this](NSTimer*) { runPass(); });
+  timer_ = NSTimer::timerWithTimeIntervalRepeatsBlock(delay, false, [this](NSTimer*) {
+    timer_ = nullptr;  // firing: it ends by itself
+    runPass();
+  });
   NSRunLoop::mainRunLoop()->addTimerForMode(timer_, NSRunLoopCommonModes);
 }
 
