@@ -156,4 +156,24 @@ TEST_F(UIViewAnimationTest, BasicAnimationsShowOverTheModelValueAndReportTheirEn
   EXPECT_FALSE(view->layer()->animationForKey("fade"));
 }
 
+TEST_F(UIViewAnimationTest, AContentsAnimationCrossFadesFromTheEarlierImage) {
+  const auto view = makeRef<UIView>(CGRectMake(0, 0, 10, 10));
+  const auto context = CGContext::createBitmap(4, 4, CGColorModel::rgba);
+  const Ref<CGImage> before = context->createImage(), after = context->createImage();
+  view->layer()->setContents(before);
+  auto change = CABasicAnimation::animationWithKeyPath("contents"_ns);
+  change->setToValue(after);
+  change->setDuration(1);
+  view->layer()->setContents(after);
+  change->setFromValue(before);
+  view->layer()->addAnimationForKey(change, "contents");
+  scope.runFor(0.5);
+  const auto fade = view->layer()->contentsFade(scope.time().elapsed());
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->from, before);
+  EXPECT_NEAR(fade->fraction, 0.5f, 1e-4);
+  scope.runFor(1);
+  EXPECT_FALSE(view->layer()->contentsFade(scope.time().elapsed()));
+}
+
 }  // namespace
