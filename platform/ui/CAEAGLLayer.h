@@ -16,6 +16,9 @@ class CAEAGLLayer : public CALayer {
   CAEAGLLayer() = default;
   ~CAEAGLLayer() override;
 
+  // Frames come from GL: there is nothing to draw into a backing.
+  void display() override {}
+
   // What the renderer sizes its renderbuffer from: the layer's bounds in pixels.
   Ref<GLLayer> drawable();
   // A context whose presents become this layer's frames. It shares objects with the installed

@@ -107,7 +107,9 @@ void CALayer::setNeedsDisplay() {
 }
 
 void CALayer::displayIfNeeded() {
-  if (needsDisplay_) display();
+  if (!needsDisplay_) return;
+  needsDisplay_ = false;
+  display();
 }
 
 void CALayer::display() {
