@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIInjection.h"
 #include "platform/ui/UIViewController.h"
@@ -30,11 +32,20 @@ class Recorder : public Base {
   void touchesCancelledWithEvent(NSSet* touches, UIEvent* event) override {
     if (!note("cancelled", touches)) Base::touchesCancelledWithEvent(touches, event);
   }
-  Ref<UITouch> lastTouch;
+  // The last touch as it was then (holding the touch itself would keep this view alive).
+  struct Seen {
+    UITouchPhase phase;
+    NSUInteger taps;
+    CGPoint location, previous, inWindow;
+  };
+  std::optional<Seen> lastTouch;
 
  private:
   bool note(const char* what, NSSet* touches) {
-    lastTouch = Ref<UITouch>(dynamic_cast<UITouch*>(touches->anyObject().get()));
+    const auto* touch = dynamic_cast<UITouch*>(touches->anyObject().get());
+    const UIView* view = touch->view().get();
+    lastTouch = Seen{touch->phase(), touch->tapCount(), touch->locationInView(view), touch->previousLocationInView(view),
+                     touch->locationInView(nullptr)};
     log_->push_back(name_ + " " + what);
     return takes_;
   }
@@ -57,9 +68,9 @@ TEST_F(UITouchRouterTest, ATouchStaysWithItsFirstViewWithLocationsInIt) {
   UIInjection::touch(1, UITouchPhaseBegan, CGPointMake(110, 120));
   UIInjection::touch(1, UITouchPhaseMoved, CGPointMake(300, 400));  // far outside: still its touch
   ASSERT_TRUE(view->lastTouch);
-  EXPECT_EQ(view->lastTouch->locationInView(view.get()), CGPointMake(200, 300));
-  EXPECT_EQ(view->lastTouch->previousLocationInView(view.get()), CGPointMake(10, 20));
-  EXPECT_EQ(view->lastTouch->locationInView(nullptr), CGPointMake(300, 400));
+  EXPECT_EQ(view->lastTouch->location, CGPointMake(200, 300));
+  EXPECT_EQ(view->lastTouch->previous, CGPointMake(10, 20));
+  EXPECT_EQ(view->lastTouch->inWindow, CGPointMake(300, 400));
   UIInjection::touch(1, UITouchPhaseEnded, CGPointMake(300, 400));
   EXPECT_EQ(log, (Log{"view began", "view moved", "view ended"}));
   EXPECT_EQ(touchRouterLiveTouchCount(), 0u);
@@ -123,7 +134,7 @@ TEST_F(UITouchRouterTest, AViewLeavingTheWindowMidTouchIsCancelled) {
   UIInjection::touch(1, UITouchPhaseEnded, CGPointMake(10, 10));
   EXPECT_EQ(log, (Log{"view began", "view cancelled"}));
   ASSERT_TRUE(view->lastTouch);
-  EXPECT_EQ(view->lastTouch->phase(), UITouchPhaseCancelled);
+  EXPECT_EQ(view->lastTouch->phase, UITouchPhaseCancelled);
 }
 
 TEST_F(UITouchRouterTest, TapCountGrowsWithinTheIntervalAndDistanceOfTheLastLift) {
@@ -141,7 +152,7 @@ TEST_F(UITouchRouterTest, TapCountGrowsWithinTheIntervalAndDistanceOfTheLastLift
   for (const auto& step : steps) {
     scope.runFor(step.wait);
     UIInjection::tap(1, step.point);
-    EXPECT_EQ(view->lastTouch->tapCount(), step.taps) << step.wait;
+    EXPECT_EQ(view->lastTouch->taps, step.taps) << step.wait;
   }
 }
 
