@@ -58,7 +58,7 @@ TEST(BBHPackageFile, PacksFilesAndFoldersButNoLinksAndExpandsThemThroughAnArchiv
 
   std::set<std::string> made;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
-    made.insert(std::filesystem::relative(entry.path(), copy).string());
+    made.insert(entry.path().lexically_relative(copy).string());
   }
   EXPECT_EQ(made, (std::set<std::string>{"audio.m4a", "default.bbhTheme", "default.bbhTheme/images",
                                           "default.bbhTheme/images/empty.png", "default.bbhTheme/theme.cfg",

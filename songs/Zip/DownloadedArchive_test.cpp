@@ -43,7 +43,7 @@ TEST(DownloadedArchive, ExtractsInPlaceAndHoistsALoneFolderNamedLikeIt) {
     EXPECT_EQ(extractDownloadedArchive(path), download.result);
     std::set<std::string> made;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-      made.insert(std::filesystem::relative(entry.path(), path).string());
+      made.insert(entry.path().lexically_relative(path).string());
     }
     EXPECT_EQ(made, download.made);
     EXPECT_EQ(sandbox.made().count("song.track.decompressed/"), 0u);

@@ -37,7 +37,7 @@ class ZipSandbox {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(destination(), error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      std::string name = std::filesystem::relative(it->path(), destination()).string();
+      std::string name = it->path().lexically_relative(root_ + "/dest").string();
       if (it->is_directory() && !it->is_symlink()) name += "/";
       names.insert(name);
     }
