@@ -19,4 +19,6 @@ class FileData {
                           Ref<NSError>* error = nullptr);
   static bool writeDataToFile(const Ref<NSData>& data, const std::string& path, bool atomically,
                               Ref<NSError>* error = nullptr);
+  // Writes every byte to the open file, going on after short writes; false on the first error.
+  static bool writeAll(int fd, const uint8_t* bytes, size_t length);
 };

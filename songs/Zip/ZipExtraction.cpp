@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/FileData.h"
 #include "platform/foundation/NSLog.h"
 
 namespace {
@@ -109,17 +110,6 @@ FileDescriptor walkFolders(int from, const std::vector<std::string>& folders, bo
 mode_t folderMode(int fd) {
   struct stat status{};
   return ::fstat(fd, &status) == 0 ? (status.st_mode & 0777) : mode_t(0755);
-}
-
-bool writeWhole(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    length -= size_t(written);
-  }
-  return true;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -220,7 +210,7 @@ class Extraction {
       if (uint64_t(read) > limits_.maxBytes - bytesWritten_ - written) {
         return fail("%@ passes the limit of %llu bytes", name, limits_.maxBytes);
       }
-      if (!writeWhole(file.get(), buffer_.data(), size_t(read))) {
+      if (!FileData::writeAll(file.get(), reinterpret_cast<const uint8_t*>(buffer_.data()), size_t(read))) {
         return fail("%@ cannot be written (%s)", name, std::strerror(errno));
       }
       written += uint64_t(read);
