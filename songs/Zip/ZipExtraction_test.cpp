@@ -47,6 +47,7 @@ struct ArchiveCase {
   Damage damage;
   int result;
   std::set<std::string> made;
+  std::string reason;  // what the failure's log line says
 };
 
 std::vector<ZipTestEntry> numberedFiles(int count) {
@@ -66,32 +67,43 @@ const std::vector<ArchiveCase>& archiveCases() {
       {"package",
        {folderEntry("a/"), fileEntry("a/b/c.txt", "chart"), fileEntry("target.txt", "t"), linkEntry("link", "target.txt"),
         fileEntry("empty", ""), linkEntry("a/b/up", "../../target.txt")},
-       {}, 1, {"a/", "a/b/", "a/b/c.txt", "a/b/up", "empty", "link", "target.txt"}},
-      {"parent_name", {fileEntry("../x", "out")}, {}, 0, {}},
-      {"parent_inside_name", {fileEntry("a/../../x", "out")}, {}, 0, {}},
-      {"absolute_name", {fileEntry("/tmp/bopbop-zip-escape", "out")}, {}, 0, {}},
-      {"absolute_link", {linkEntry("l", "/tmp")}, {}, 0, {}},
-      {"climbing_link", {linkEntry("l", "../x")}, {}, 0, {}},
-      {"chained_links", {linkEntry("a", "."), linkEntry("b", "a/..")}, {}, 0, {"a"}},
-      {"dangling_link", {linkEntry("l", "missing.txt")}, {}, 0, {}},
-      {"escaping_link_then_failure", {linkEntry("a", "."), linkEntry("b", "a/.."), fileEntry("../x", "")}, {}, 0, {"a"}},
-      {"file_below_link", {linkEntry("l", "."), fileEntry("l/b.txt", "through")}, {}, 0, {"l"}},
-      {"file_below_file", {fileEntry("a", "1"), fileEntry("a/b.txt", "2")}, {}, 0, {"a"}},
-      {"setuid_mode", {fileEntry("run", "#!", 0104777)}, {}, 1, {"run"}},
-      {"mode_zero", {{"plain", "p", 0}}, {}, 1, {"plain"}},
-      {"dos_folder", {dosFolderEntry("a/"), fileEntry("a/b.txt", "b")}, {}, 1, {"a/", "a/b.txt"}},
-      {"duplicate", {fileEntry("x.txt", "1"), fileEntry("x.txt", "2")}, {}, 0, {"x.txt"}},
-      {"duplicate_link", {fileEntry("x.txt", "1"), linkEntry("x.txt", "x.txt")}, {}, 0, {"x.txt"}},
-      {"long_name", {fileEntry(std::string(1100, 'n'), "long")}, {}, 0, {}},
-      {"encrypted", {{"secret.txt", "hidden", 0100644u << 16, true}}, {}, 0, {}},
+       {}, 1, {"a/", "a/b/", "a/b/c.txt", "a/b/up", "empty", "link", "target.txt"}, ""},
+      {"parent_name", {fileEntry("../x", "out")}, {}, 0, {}, "failed: ../x leaves the folder"},
+      {"parent_inside_name", {fileEntry("a/../../x", "out")}, {}, 0, {}, "a/../../x leaves the folder"},
+      {"absolute_name", {fileEntry("/tmp/bopbop-zip-escape", "out")}, {}, 0, {}, "bopbop-zip-escape leaves the folder"},
+      {"absolute_link", {linkEntry("l", "/tmp")}, {}, 0, {}, "l points outside"},
+      {"climbing_link", {linkEntry("l", "../x")}, {}, 0, {}, "l points outside"},
+      {"chained_links", {linkEntry("a", "."), linkEntry("b", "a/..")}, {}, 0, {"a"}, "the link b does not resolve inside"},
+      {"dangling_link", {linkEntry("l", "missing.txt")}, {}, 0, {}, "the link l does not resolve inside"},
+      {"escaping_link_then_failure", {linkEntry("a", "."), linkEntry("b", "a/.."), fileEntry("../x", "")}, {}, 0,
+       {"a"}, "the link b does not resolve inside"},
+      {"file_below_link", {linkEntry("l", "."), fileEntry("l/b.txt", "through")}, {}, 0, {"l"},
+       "l/b.txt lies below a link or a file"},
+      {"file_below_file", {fileEntry("a", "1"), fileEntry("a/b.txt", "2")}, {}, 0, {"a"},
+       "a/b.txt lies below a link or a file"},
+      {"setuid_mode", {fileEntry("run", "#!", 0104777)}, {}, 1, {"run"}, ""},
+      {"mode_zero", {{"plain", "p", 0}}, {}, 1, {"plain"}, ""},
+      {"dos_folder", {dosFolderEntry("a/"), fileEntry("a/b.txt", "b")}, {}, 1, {"a/", "a/b.txt"}, ""},
+      {"duplicate", {fileEntry("x.txt", "1"), fileEntry("x.txt", "2")}, {}, 0, {"x.txt"},
+       "x.txt is a second entry for one path"},
+      {"duplicate_link", {fileEntry("x.txt", "1"), linkEntry("x.txt", "x.txt")}, {}, 0, {"x.txt"},
+       "x.txt is a second entry for one path"},
+      {"long_name", {fileEntry(std::string(1100, 'n'), "long")}, {}, 0, {}, "an entry's name is longer than 1023 bytes"},
+      {"encrypted", {{"secret.txt", "hidden", 0100644u << 16, true}}, {}, 0, {}, "secret.txt is encrypted"},
       {"cut_in_half", {fileEntry("audio.m4a", std::string(4000, 'a'))},
-       [](std::vector<uint8_t>& bytes) { bytes.resize(bytes.size() / 2); }, 0, {}},
+       [](std::vector<uint8_t>& bytes) { bytes.resize(bytes.size() / 2); }, 0, {}, "the archive cannot be opened"},
       // Byte 60 lies inside the entry's compressed data (30-byte header plus the 9-byte name).
       {"flipped_byte", {fileEntry("audio.m4a", std::string(20000, 'a') + std::string(20000, 'b'))},
-       [](std::vector<uint8_t>& bytes) { bytes[60] ^= 0x55; }, 0, {"audio.m4a"}},
-      {"too_many_entries", numberedFiles(101), {}, 0, numberedNames(100)},
-      {"zeros_bomb", {fileEntry("zeros", std::string(2 << 20, '\0'), 0100644)}, {}, 0, {}},
-      {"not_an_archive", {}, [](std::vector<uint8_t>& bytes) { bytes.assign(100, 'z'); }, 0, {}},
+       [](std::vector<uint8_t>& bytes) { bytes[60] ^= 0x55; }, 0, {"audio.m4a"}, "audio.m4a"},
+      // Stored data inflates whatever its bytes are, so only the checksum tells (5-byte block header).
+      {"stored_flipped_byte", {{"audio.m4a", std::string(1000, 's'), 0100644u << 16, false, Z_NO_COMPRESSION}},
+       [](std::vector<uint8_t>& bytes) { bytes[100] ^= 0x55; }, 0, {"audio.m4a"},
+       "audio.m4a does not match its checksum"},
+      {"too_many_entries", numberedFiles(101), {}, 0, numberedNames(100), "it holds more than 100 entries"},
+      {"zeros_bomb", {fileEntry("zeros", std::string(2 << 20, '\0'))}, {}, 0, {},
+       "zeros would pass the limit of 1048576 bytes"},
+      {"not_an_archive", {}, [](std::vector<uint8_t>& bytes) { bytes.assign(100, 'z'); }, 0, {},
+       "the archive cannot be opened"},
   };
   return cases;
 }
@@ -125,8 +137,12 @@ TEST(ZipExtraction, HostileArchivesFailAndNothingLandsOutside) {
                                 std::filesystem::path(sandbox.root()).filename().string() + ".zip";
     std::ofstream(zipPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
+    log.clear();
     EXPECT_EQ(decompress_path(zipPath.c_str(), sandbox.destination().c_str(), kTestLimits), archive.result);
     EXPECT_EQ(sandbox.made(), archive.made);
+    if (archive.result == 0) {
+      EXPECT_TRUE(log.contains(archive.reason)) << testing::PrintToString(log.lines());
+    }
     EXPECT_EQ(sandbox.escapes(), std::vector<std::string>{});
     std::filesystem::remove(zipPath);
 
