@@ -80,6 +80,11 @@ bool hasParentComponent(const std::vector<std::string>& parts) {
   return false;
 }
 
+mode_t folderMode(int fd) {
+  struct stat status{};
+  return ::fstat(fd, &status) == 0 ? (status.st_mode & 0777) : mode_t(0755);
+}
+
 // Opens each folder below `from` in turn, making the missing ones. Without `followLinks` a link
 // anywhere on the way fails the walk. `mode` empty: new folders take the mode of the deepest
 // existing one.
@@ -87,29 +92,19 @@ FileDescriptor walkFolders(int from, const std::vector<std::string>& folders, bo
                            std::optional<mode_t> mode) {
   const int openFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
   FileDescriptor current(::fcntl(from, F_DUPFD_CLOEXEC, 0));
-  mode_t inherited = 0755;
-  if (!mode) {
-    struct stat status{};
-    if (::fstat(current.get(), &status) == 0) inherited = status.st_mode & 0777;
-  }
+  mode_t inherited = mode ? *mode : folderMode(current.get());
   for (const auto& folder : folders) {
     if (!current) return {};
     FileDescriptor next(::openat(current.get(), folder.c_str(), openFlags));
     if (!next && errno == ENOENT) {
-      if (::mkdirat(current.get(), folder.c_str(), mode.value_or(inherited)) != 0 && errno != EEXIST) return {};
+      if (::mkdirat(current.get(), folder.c_str(), inherited) != 0 && errno != EEXIST) return {};
       next = FileDescriptor(::openat(current.get(), folder.c_str(), openFlags));
     } else if (next && !mode) {
-      struct stat status{};
-      if (::fstat(next.get(), &status) == 0) inherited = status.st_mode & 0777;
+      inherited = folderMode(next.get());
     }
     current = std::move(next);
   }
   return current;
-}
-
-mode_t folderMode(int fd) {
-  struct stat status{};
-  return ::fstat(fd, &status) == 0 ? (status.st_mode & 0777) : mode_t(0755);
 }
 
 std::string joined(const std::vector<std::string>& parts) {
