@@ -12,16 +12,12 @@
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSString.h"
+#include "songs/testing/ZipArchiveWriter.h"
 #include "songs/testing/ZipSandbox.h"
 
 namespace {
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A package file whose archive holds the object as it is.
 Ref<BBHPackageFile> packageOf(const id& root) {
@@ -63,8 +59,8 @@ TEST(BBHPackageFile, PacksFilesAndFoldersButNoLinksAndExpandsThemThroughAnArchiv
   EXPECT_EQ(made, (std::set<std::string>{"audio.m4a", "default.bbhTheme", "default.bbhTheme/images",
                                           "default.bbhTheme/images/empty.png", "default.bbhTheme/theme.cfg",
                                           "info.plist"}));
-  EXPECT_EQ(readText(copy + "/audio.m4a"), std::string(1000, '\x01'));
-  EXPECT_EQ(readText(copy + "/default.bbhTheme/theme.cfg"), "setupGame()");
+  EXPECT_EQ(readFileText(copy + "/audio.m4a"), std::string(1000, '\x01'));
+  EXPECT_EQ(readFileText(copy + "/default.bbhTheme/theme.cfg"), "setupGame()");
 }
 
 TEST(BBHPackageFile, ExpandingIntoAnExistingFolderDoesNothing) {

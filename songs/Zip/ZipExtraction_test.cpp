@@ -33,11 +33,6 @@ mode_t defaultFileMode() {
   return 0666 & ~mask;
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The bytes of a good archive, then damaged.
 using Damage = std::function<void(std::vector<uint8_t>&)>;
 
@@ -159,10 +154,10 @@ TEST(ZipExtraction, FilesGetTheirContentAndLinksTheirTarget) {
   ZipSandbox sandbox;
   std::vector<uint8_t> bytes = archiveBytes(archiveCases().front(), sandbox.root() + "/scratch.zip");
   ASSERT_EQ(decompressBytes(bytes.data(), bytes.size(), sandbox.destination().c_str(), kTestLimits), 1);
-  EXPECT_EQ(fileText(sandbox.path("a/b/c.txt")), "chart");
-  EXPECT_EQ(fileText(sandbox.path("empty")), "");
+  EXPECT_EQ(readFileText(sandbox.path("a/b/c.txt")), "chart");
+  EXPECT_EQ(readFileText(sandbox.path("empty")), "");
   EXPECT_EQ(std::filesystem::read_symlink(sandbox.path("link")), "target.txt");
-  EXPECT_EQ(fileText(sandbox.path("a/b/up")), "t");
+  EXPECT_EQ(readFileText(sandbox.path("a/b/up")), "t");
 }
 
 TEST(ZipExtraction, ModesLoseSpecialAndGroupOtherWriteBits) {

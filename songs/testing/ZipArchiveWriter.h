@@ -49,9 +49,14 @@ inline bool writeZipArchive(const std::string& path, const std::vector<ZipTestEn
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-inline std::vector<uint8_t> readFileBytes(const std::string& path) {
+inline std::string readFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<uint8_t> readFileBytes(const std::string& path) {
+  std::string text = readFileText(path);
+  return {text.begin(), text.end()};
 }
 
 // The archive's bytes, written through a scratch file beside `scratchPath`.
