@@ -33,6 +33,7 @@ BBHLocalTrackDatabase::BBHLocalTrackDatabase() {
   Ref<NSMutableArray> downloaded = expireTracks(tracksInDirectory(documentsTracksPath()));
   tracks_->addObjectsFromArray(bundled);
   tracks_->addObjectsFromArray(downloaded);
+  for (const id& track : *tracks_) castRef<BBHTrack>(track)->loadLocalState();
   // A token, not this object, observes: the object has no reference of its own yet.
   resetObservation_ = NSNotificationCenter::defaultCenter()->addObserverForNameObjectUsingBlock(
       std::string("DEBUGResetUserData"), nullptr, [this](NSNotification*) { removeAllDownloads(); });
@@ -138,6 +139,7 @@ void BBHLocalTrackDatabase::changeTracks(const std::function<void(NSMutableArray
 
 void BBHLocalTrackDatabase::addTrack(const Ref<BBHTrack>& track) {
   if (!track) return;
+  if (!track->isLocalStateLoaded()) track->loadLocalState();
   changeTracks([&track](NSMutableArray& tracks) {
     tracks.removeObject(track);
     tracks.addObject(track);

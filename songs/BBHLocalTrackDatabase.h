@@ -16,7 +16,7 @@
 class BBHLocalTrackDatabase : public NSObject {
   BOPBOP_CLASS(BBHLocalTrackDatabase, NSObject)
 
-  // Reads both folders and starts observing the development reset.
+  // Reads both folders, loads each song's progress once and starts observing the development reset.
   BBHLocalTrackDatabase();
   ~BBHLocalTrackDatabase() override;
 
@@ -36,7 +36,7 @@ class BBHLocalTrackDatabase : public NSObject {
   Ref<NSString> userVisibleNameForDifficultyLevel(const Ref<NSNumber>& level) const;
   bool isDifficultyLevelLocked(const Ref<NSNumber>& /*level*/) const noexcept { return false; }
 
-  // Replaces an equal package, moving the song to the end.
+  // Replaces an equal package, moving the song to the end; loads its progress if not yet done.
   void addTrack(const Ref<BBHTrack>& track);
   // Drops the package, then deletes its folder and progress archive; deletion errors are ignored.
   void removeTrack(const Ref<BBHTrack>& track);

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileData.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,4 +117,11 @@ bool FileData::writeDataToFile(const Ref<NSData>& data, const std::string& path,
                                Ref<NSError>* error) {
   if (!data) return reportError(error, errorWithDescription(NSCocoaErrorDomain, NSFileWriteUnknownError, "No data"));
   return writeToFile(static_cast<const uint8_t*>(data->bytes()), data->length(), path, atomically, error);
+}
+
+void FileData::setAsideCorruptFile(const std::string& path, std::string_view reason) {
+  std::string aside = path + ".corrupt";
+  bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
+  NSLog("%s does not decode (%s); %s %s", path.c_str(), std::string(reason).c_str(),
+        moved ? "moved aside to" : "could not be moved aside to", aside.c_str());
 }
