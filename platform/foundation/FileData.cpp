@@ -14,17 +14,6 @@
 
 namespace {
 
-bool writeAll(int fd, const uint8_t* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    length -= size_t(written);
-  }
-  return true;
-}
-
 std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -40,6 +29,17 @@ void syncFolder(const std::string& path) {
 }
 
 }  // namespace
+
+bool FileData::writeAll(int fd, const uint8_t* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    length -= size_t(written);
+  }
+  return true;
+}
 
 Ref<NSData> FileData::dataWithContentsOfFile(const std::string& path, Ref<NSError>* error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -24,6 +24,8 @@ class FileData {
                           Ref<NSError>* error = nullptr);
   static bool writeDataToFile(const Ref<NSData>& data, const std::string& path, bool atomically,
                               Ref<NSError>* error = nullptr);
+  // Writes every byte to the open file, going on after short writes; false on the first error.
+  static bool writeAll(int fd, const uint8_t* bytes, size_t length);
   // A file that did not decode is renamed "<path>.corrupt" (replacing an older one) and logged
   // with the reason, so that the next save keeps the player's data for inspection.
   static void setAsideCorruptFile(const std::string& path, std::string_view reason);
