@@ -1,11 +1,12 @@
 // Two party controllers on 127.0.0.1, each broadcasting to both, and a relay socket that stands
-// for the room's live score server.
+// for the room's live score server; then a live game on a real party.
 
 #include "net/Networking/Live/BopBopPartyController.h"
 
 #include <gtest/gtest.h>
 
 #include "gameplay/BBHGamePlayer.h"
+#include "gameplay/testing/SessionFixture.h"
 #include "gameplay/testing/TestGame.h"
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSData.h"
@@ -286,6 +287,22 @@ TEST_F(PartyTest, PendingTimersGoWithTheController) {
   a = nullptr;
   time.runFor(6);
   EXPECT_TRUE(listener->goTimes.empty());
+}
+
+TEST_F(BBHGameTest, LiveGameStartsOnTheRealPartysGo) {
+  PartySettings settings;
+  settings.port = unusedPort();
+  settings.bindAddress = "127.0.0.1";
+  settings.broadcastDestinations = {*ipv4SocketAddress("127.0.0.1", settings.port)};
+  const Ref<BopBopPartyController> party = BopBopPartyController::create(settings);
+  BBHLocalPartyController::setLetsParty([party] { return id(party); });
+  BBHGame& game = makeGame({.live = true});
+  controllerOf(game).startGame();
+  EXPECT_TRUE(game.isPaused());
+  time.runFor(1.4);
+  EXPECT_TRUE(game.isPaused());
+  time.runFor(0.2);
+  EXPECT_FALSE(game.isPaused());
 }
 
 }  // namespace
