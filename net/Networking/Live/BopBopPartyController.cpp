@@ -14,7 +14,6 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
-#include "platform/runtime/CallSite.h"
 
 namespace {
 
@@ -269,10 +268,13 @@ void BopBopPartyController::sendScoreInGame(BBHGame* game) {
   const auto player = castRef<BBHGamePlayer>(players ? players->firstObject() : nullptr);
   if (!player) return;
   last = now;
-  // Players of the kinds that have no rating answer 0.
-  static CallSite<int32_t()> perfectionRating("perfectionRating");
+  // Players of the kinds that have no rating report 0.
+  static const Selector kPerfectionRating("perfectionRating");
+  const auto rating = player->respondsToSelector(kPerfectionRating)
+                          ? castRef<NSNumber>(player->valueForKey("perfectionRating"))
+                          : nullptr;
   const int32_t score = player->score();
-  const int32_t perfection = perfectionRating(player.get());
+  const int32_t perfection = rating ? rating->intValue() : 0;
   if (seenClients_->count() > 1) {
     broadcast(NSDictionary::dictionaryWithEntries({{"score", score}, {"perfection", perfection}, {"player_id", myPlayerHash_}}));
   }

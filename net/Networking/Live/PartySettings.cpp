@@ -62,7 +62,7 @@ PartySettings PartySettings::read() {
     if (path.empty()) continue;
     const Ref<NSDictionary> file = PropertyListFile::dictionaryWithContentsOfFile(path);
     apply(settings, file.get());
-    destinationsGiven = destinationsGiven || (file && file->objectForKey("partyBroadcastDestinations"));
+    destinationsGiven = destinationsGiven || (file && castRef<NSArray>(file->objectForKey("partyBroadcastDestinations")));
   }
   if (!destinationsGiven) settings.broadcastDestinations.push_back(*ipv4SocketAddress("255.255.255.255", settings.port));
   return settings;

@@ -31,13 +31,23 @@ class PartySettingsTest : public ::testing::Test {
   std::string bundle = home.file("bundle");
 };
 
-TEST_F(PartySettingsTest, DefaultsBroadcastOnTheRoomPort) {
-  const PartySettings settings = PartySettings::read();
-  EXPECT_EQ(settings.port, 48959);
-  EXPECT_EQ(settings.bindAddress, "0.0.0.0");
-  ASSERT_EQ(settings.broadcastDestinations.size(), 1u);
-  EXPECT_EQ(socketAddressText(settings.broadcastDestinations[0]), "255.255.255.255:48959");
-  EXPECT_EQ(settings.udpPingInterval, 5);
+TEST_F(PartySettingsTest, DefaultsStandWithoutAFileAndForValuesRefused) {
+  for (bool withRefusedValues : {false, true}) {
+    SCOPED_TRACE(withRefusedValues ? "values refused" : "no file");
+    if (withRefusedValues) {
+      write(NSDictionary::dictionaryWithEntries({{"partyPort", 70000},
+                                                 {"partyBindAddress", "garbage"},
+                                                 {"udpPingInterval", "fast"},
+                                                 {"partyBroadcastDestinations", "255.255.255.255:1"}}),
+            ApplicationHome::preferencesPath());
+    }
+    const PartySettings settings = PartySettings::read();
+    EXPECT_EQ(settings.port, 48959);
+    EXPECT_EQ(settings.bindAddress, "0.0.0.0");
+    ASSERT_EQ(settings.broadcastDestinations.size(), 1u);
+    EXPECT_EQ(socketAddressText(settings.broadcastDestinations[0]), "255.255.255.255:48959");
+    EXPECT_EQ(settings.udpPingInterval, 5);
+  }
 }
 
 TEST_F(PartySettingsTest, HomeFileOverridesTheBundleKeyByKey) {
@@ -55,16 +65,6 @@ TEST_F(PartySettingsTest, HomeFileOverridesTheBundleKeyByKey) {
   EXPECT_EQ(socketAddressText(settings.broadcastDestinations[0]), "127.0.0.1:40002");
   EXPECT_EQ(settings.udpPingInterval, 2);
   EXPECT_EQ(settings.playerIdSuffix, PartySettings().playerIdSuffix);
-}
-
-TEST_F(PartySettingsTest, ValuesOfTheWrongKindOrRangeAreRefused) {
-  write(NSDictionary::dictionaryWithEntries(
-            {{"partyPort", 70000}, {"partyBindAddress", "garbage"}, {"udpPingInterval", "fast"}}),
-        ApplicationHome::preferencesPath());
-  const PartySettings settings = PartySettings::read();
-  EXPECT_EQ(settings.port, 48959);
-  EXPECT_EQ(settings.bindAddress, "0.0.0.0");
-  EXPECT_EQ(settings.udpPingInterval, 5);
 }
 
 }  // namespace
