@@ -170,7 +170,9 @@ Ref<NSMutableDictionary> BopBopPartyController::entryForSender(const sockaddr_in
   const Ref<NSString> key = NSString::stringWithUTF8String(socketAddressText(sender));
   if (auto entry = castRef<NSMutableDictionary>(seenClients_->objectForKey(key))) return entry;
   if (seenClients_->count() >= kMaximumSenders) {
-    if (!sendersCapLogged_) NSLog("BopParty: more than %d senders on the port, new ones are ignored", static_cast<int>(kMaximumSenders));
+    if (!sendersCapLogged_) {
+      NSLog("BopParty: more than %d senders on the port, new ones are ignored", static_cast<int>(kMaximumSenders));
+    }
     sendersCapLogged_ = true;
     return nullptr;
   }
@@ -216,8 +218,9 @@ void BopBopPartyController::justSayWhenForSong(const Ref<NSString>& uniqueID) {
   afterDelay(kStartTimeout, [](BopBopPartyController& self) {
     if (self.waitingForFriends_) self.giveStartSignal(false);
   });
-  afterDelay(kReadyDelay, [](BopBopPartyController& self) {
-    if (self.watchingName_) self.broadcast(NSDictionary::dictionaryWithObjectForKey(self.watchingName_, "readytogo"_ns));
+  // The song asked for now, even when a later request has replaced it by then.
+  afterDelay(kReadyDelay, [uniqueID](BopBopPartyController& self) {
+    if (uniqueID) self.broadcast(NSDictionary::dictionaryWithObjectForKey(uniqueID, "readytogo"_ns));
   });
 }
 
@@ -232,10 +235,10 @@ void BopBopPartyController::giveStartSignal(bool announce) {
   if (announce && watchingName_) broadcast(NSDictionary::dictionaryWithObjectForKey(watchingName_, "playingnow"_ns));
 }
 
-void BopBopPartyController::afterDelay(NSTimeInterval delay, void (*action)(BopBopPartyController&)) {
+void BopBopPartyController::afterDelay(NSTimeInterval delay, std::function<void(BopBopPartyController&)> action) {
   std::erase_if(timers_, [](const Ref<NSTimer>& timer) { return !timer->isValid(); });
   Weak<BopBopPartyController> weak(this);
-  timers_.push_back(NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(delay, false, [weak, action](NSTimer*) {
+  timers_.push_back(NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(delay, false, [weak, action = std::move(action)](NSTimer*) {
     if (Ref<BopBopPartyController> self = weak.lock()) action(*self);
   }));
 }

@@ -7,6 +7,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ class BopBopPartyController : public NSObject, public BBHLocalPartyController {
   void giveStartSignal(bool announce);
   void broadcast(const Ref<NSDictionary>& message);
   // A one-shot timer that holds the controller weakly and goes with it.
-  void afterDelay(NSTimeInterval delay, void (*action)(BopBopPartyController&));
+  void afterDelay(NSTimeInterval delay, std::function<void(BopBopPartyController&)> action);
 
   PartySettings settings_;
   Weak<NSObject> target_;
