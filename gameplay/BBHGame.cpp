@@ -10,13 +10,13 @@
 #include "gameplay/BBHGameLayout.h"
 #include "gameplay/BBHGameScript.h"
 #include "gameplay/BBHGamePlayer.h"
+#include "gameplay/BBHGameplayRecording.h"
 #include "gameplay/BBHGameView.h"
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
-#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
@@ -128,7 +128,7 @@ void BBHGame::placePlayers() {
               below);
     if (challenge) {
       const auto data = castRef<NSData>(gameSettings_->objectForKey(kBBHGameSecondPlayerRecording));
-      addPlayer(makeRef<BBHAutomatedGamePlayer>(owner, NSKeyedUnarchiver::unarchiveObjectWithData(data)), 1, above);
+      addPlayer(makeRef<BBHAutomatedGamePlayer>(owner, BBHGameplayRecording::recordingFromArchive(data)), 1, above);
     } else {
       addPlayer(makeRef<BBHGamePlayer>(owner), 1, above);
     }

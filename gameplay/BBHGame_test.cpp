@@ -9,6 +9,7 @@
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
 #include "gameplay/testing/SessionFixture.h"
+#include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSNull.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
@@ -104,6 +105,18 @@ TEST_F(BBHGameTest, ChallengeKeepsTheOnePlayerLayoutAndGivesTheOpponentNoTouches
   const auto recording = castRef<BBHGameplayRecording>(opponent.recording());
   ASSERT_TRUE(recording);
   EXPECT_EQ(recording->finalScore(), kChallengeScore);
+}
+
+// The recording came over the network: an archive that builds anything but a recording is refused.
+TEST_F(BBHGameTest, AChallengeRecordingOfOtherClassesReplaysNothing) {
+  auto foreign = NSMutableDictionary::dictionary();
+  foreign->setObjectForKey(NSNumber::numberWithInt(1), makeRef<NSString>("scoreEvents"));
+  BBHGame& game = makeGame({.players = 2, .challenge = true, .challengeArchive = NSKeyedArchiver::archivedDataWithRootObject(foreign)});
+  auto& opponent = static_cast<BBHAutomatedGamePlayer&>(player(game, 1));
+  const auto recording = castRef<BBHGameplayRecording>(opponent.recording());
+  ASSERT_TRUE(recording);
+  EXPECT_EQ(recording->scoreEvents()->count(), 0u);
+  EXPECT_EQ(recording->finalScore(), 0);
 }
 
 TEST_F(BBHGameTest, LiveGamesGetAMonitor) {

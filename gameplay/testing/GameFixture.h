@@ -29,6 +29,7 @@ struct GameKind {
   bool challenge = false;
   bool live = false;
   bool shakesDisabled = false;
+  Ref<NSData> challengeArchive = nullptr;  // a challenge's recording as received; nil: the friend's usual one
 };
 
 // The score of the friend's recording in every challenge.
@@ -39,7 +40,10 @@ inline Ref<NSMutableDictionary> gameSettings(const Ref<BBHTrack>& track, const G
   settings->setObjectForKey(track, kBBHGameTrack);
   settings->setObjectForKey(NSNumber::numberWithInt(kind.level), kBBHGameDifficultyLevel);
   settings->setObjectForKey(NSNumber::numberWithInt(kind.players), kBBHGameNumberOfPlayers);
-  if (kind.challenge) settings->setObjectForKey(archivedChallengeRecording(kChallengeScore), kBBHGameSecondPlayerRecording);
+  if (kind.challenge) {
+    settings->setObjectForKey(kind.challengeArchive ? kind.challengeArchive : archivedChallengeRecording(kChallengeScore),
+                              kBBHGameSecondPlayerRecording);
+  }
   if (kind.live) settings->setObjectForKey(NSNumber::numberWithBool(true), kBBHGameLiveEnabled);
   if (kind.shakesDisabled) settings->setObjectForKey(NSNumber::numberWithBool(true), kBBHGameShakesDisabled);
   return settings;
