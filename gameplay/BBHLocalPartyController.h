@@ -9,6 +9,8 @@
 #include "platform/runtime/NSObject.h"
 #include "platform/runtime/Selector.h"
 
+class BBHGame;
+
 class BBHLocalPartyController {
  public:
   virtual ~BBHLocalPartyController() = default;
@@ -17,6 +19,11 @@ class BBHLocalPartyController {
   virtual void setGoTargetSelector(const id& target, Selector selector) = 0;
   // Waits for every device of the room to be ready for the song, then gives the go.
   virtual void justSayWhenForSong(const Ref<NSString>& uniqueID) = 0;
+  // The live-play monitor's side: the selector receives an array of the other players'
+  // scoreboard dictionaries whenever one of their scores changes; a nil target forgets it.
+  virtual void setScoreUpdateTargetSelector(const id& target, Selector selector) = 0;
+  // Reports the game's first player's score and perfection rating to the room.
+  virtual void sendScoreInGame(BBHGame* game) = 0;
 
   // +letsParty: the party of the live room, nil when there is none. The result is an object that
   // is a BBHLocalPartyController.

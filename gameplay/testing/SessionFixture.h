@@ -68,6 +68,8 @@ class PartyDouble : public NSObject, public BBHLocalPartyController {
     goSelector = selector;
   }
   void justSayWhenForSong(const Ref<NSString>& uniqueID) override { song = uniqueID ? uniqueID->utf8() : ""; }
+  void setScoreUpdateTargetSelector(const id&, Selector) override {}
+  void sendScoreInGame(BBHGame*) override {}
   void go() { goTarget.lock()->performSelector(goSelector); }
   Weak<NSObject> goTarget;
   Selector goSelector;
