@@ -241,10 +241,12 @@ void BBHGameEntity::addAnimator(const Ref<NSDictionary>& settings) {
   if (sameName(type, "vec3")) {
     addVec3Animator(settings);
   } else if (sameName(type, "float")) {
-    // An animator that would start at its target has nothing to do.
+    // An animator that would start at its target has nothing to do. A delta moves from wherever
+    // the property is, so only an absolute target can already be reached.
     const auto property = castRef<NSString>(settings->objectForKey("animatedProperty"));
     if (!property) return;
-    if (floatOf(valueForKey(property->utf8())) != floatOf(settings->objectForKey("targetValue"))) {
+    if (settings->objectForKey("deltaValue") ||
+        floatOf(valueForKey(property->utf8())) != floatOf(settings->objectForKey("targetValue"))) {
       addFloatAnimator(settings);
     }
   }

@@ -1,6 +1,8 @@
 #include "scene/BBHQuad.h"
 
 #include "platform/foundation/FormatArgument.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace {
@@ -22,6 +24,15 @@ Ref<BBHQuad> BBHQuad::quadFromShaderPosition(const Ref<BBHShader>& shader, vec3_
   auto quad = quadWithSizePosition(make_vec2(1, 1), position);
   quad->setShader(shader);
   if (shader) quad->setSize(shader->size());
+  return quad;
+}
+
+Ref<BBHQuad> BBHQuad::quadWithSettings(const Ref<NSDictionary>& settings) {
+  const auto name = settings ? castRef<NSString>(settings->objectForKey("shader")) : nullptr;
+  const auto quad = quadFromShaderPosition(name ? BBHShader::shaderNamed(name) : nullptr,
+                                           vec3_from_array(settings ? settings->objectForKey("position") : nullptr));
+  const auto alpha = settings ? castRef<NSNumber>(settings->objectForKey("alpha")) : nullptr;
+  quad->setAlpha(alpha ? alpha->floatValue() : 0.0f);
   return quad;
 }
 
@@ -85,6 +96,7 @@ void BBHQuad::setColor(rgba_s color) { setColorsTopLeftTopRightBottomeLeftBottom
 
 BOPBOP_REGISTER(BBHQuad) {
   cls.classMethod<&BBHQuad::quadWithSizePosition>("quadWithSize:position:");
+  cls.classMethod<&BBHQuad::quadWithSettings>("quadWithSettings:");
   cls.method<&BBHQuad::updateMesh>("updateMesh");
   cls.method<&BBHQuad::setColor>("setColor:");
   cls.property<&BBHQuad::useExplicitVerts, &BBHQuad::setUseExplicitVerts>("useExplicitVerts");

@@ -1,9 +1,12 @@
 #include "scene/gr_types.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 
 namespace {
@@ -126,4 +129,19 @@ rgba_s color_from_array(const id& value) {
   const SettingsNumbers numbers(value);
   return {colorChannel(numbers.at(0)), colorChannel(numbers.at(1)), colorChannel(numbers.at(2)),
           numbers.count() > 3 ? colorChannel(numbers.at(3)) : uint8_t{255}};
+}
+
+Ref<NSArray> array_from_settings_list(const id& value) {
+  if (auto array = castRef<NSArray>(value)) return array;
+  const auto table = castRef<NSDictionary>(value);
+  const auto last = table ? castRef<NSNumber>(table->objectForKey("n")) : nullptr;
+  if (!last) return nullptr;
+  // A table holds its entries and its "n"; a larger claim has nothing behind it.
+  const double lastIndex = std::min(last->doubleValue(), double(table->count()) - 2);
+  std::vector<id> elements;
+  for (NSUInteger index = 0; double(index) <= lastIndex; ++index) {
+    const id entry = table->objectForKey(id(NSNumber::numberWithUnsignedLong(index)));
+    elements.push_back(entry ? entry : id(NSNull::null()));
+  }
+  return NSArray::arrayWithVector(std::move(elements));
 }
