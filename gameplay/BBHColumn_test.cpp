@@ -3,39 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHGamePlayer.h"
-#include "gameplay/BBHGameView.h"
 #include "gameplay/BBHTap.h"
-#include "gameplay/testing/TestGame.h"
+#include "gameplay/testing/LaneGame.h"
 #include "platform/foundation/GameRandom.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/testing/RendererFixture.h"
 
-class LaneTestView : public BBHGameView {
-  BOPBOP_CLASS(LaneTestView, BBHGameView)
-};
-
-BOPBOP_REGISTER(LaneTestView) {}
-
 namespace {
-
-// A game of one player whose bonus likelihood the test sets.
-class LaneTestController : public BBHGameController {
- public:
-  Class* gameViewClass() const override { return LaneTestView::staticClass(); }
-  TestGame& testGame() const { return static_cast<TestGame&>(*game()); }
-
- protected:
-  Ref<BBHGame> makeGame(const Ref<NSDictionary>& settings) override { return makeRef<TestGame>(this, settings, &log_); }
-
- private:
-  std::vector<std::string> log_;
-};
 
 Ref<NSArray> list(std::initializer_list<Literal> items) { return NSArray::arrayWithObjects(items); }
 
@@ -50,7 +32,6 @@ Ref<BBHTap> note(double start, int32_t type = BBHTap::kPlain, double duration = 
 class BBHColumnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    controller->setupGameWithSettings(NSDictionary::dictionaryWithEntries({{"level", 2}}));
     controller->testGame().playerList = NSArray::arrayWithObject(player);
     game_random::seed(1);
   }
@@ -67,7 +48,7 @@ class BBHColumnTest : public ::testing::Test {
   }
 
   VirtualTimeScope time;
-  Ref<LaneTestController> controller = makeRef<LaneTestController>();
+  Ref<LaneGameController> controller = LaneGameController::make();
   Ref<BBHGamePlayer> player = makeRef<BBHGamePlayer>(id(controller));
 };
 
@@ -133,7 +114,9 @@ TEST_F(BBHColumnTest, TheBonusRollFollowsThePlayersLikelihood) {
       if (tap->bonusMultiplier() > 1) ++bonus;
       if (tap->bonusMultiplier() == 10) ++gold;
       // Only plain notes are rolled.
-      if (tap->type() != BBHTap::kPlain) EXPECT_EQ(tap->bonusMultiplier(), 1);
+      if (tap->type() != BBHTap::kPlain) {
+        EXPECT_EQ(tap->bonusMultiplier(), 1);
+      }
     }
     EXPECT_GE(bonus, c.minimumBonus);
     EXPECT_LE(bonus, c.maximumBonus);
@@ -166,4 +149,81 @@ TEST_F(BBHColumnTest, ThePulseShowsFromTheThirdHitInARowAndFadesFromAMiss) {
   column->setColumnStreak(0);
   column->updateWithTimeDeltaTime(1.1, 0.1);
   EXPECT_NEAR(column->pulseQuad()->alpha(), 0.5f - 0.15f, 0.04f);
+}
+
+// ---- drawing ----
+
+namespace {
+
+class BBHColumnDrawingTest : public BBHColumnTest {
+ protected:
+  void SetUp() override {
+    BBHColumnTest::SetUp();
+    context = GLHeadlessContext::create();
+    ASSERT_TRUE(context);
+    renderer = makeRef<BBHRenderer>(context, layer);
+    renderer->recreateFramebuffer();
+    for (const char* name : {"test_note", "gold_ball", "silver_ball", "test_tail"}) {
+      BBHShader::registerShaderForName(makeRef<RecordingShader>(name, 0, &log), NSString::stringWithUTF8String(name));
+    }
+  }
+  void TearDown() override {
+    BBHShader::clearNamedShaders();
+    renderer = nullptr;
+    BBHColumnTest::TearDown();
+  }
+  size_t submissions(const std::string& shader) const {
+    return size_t(std::count_if(log.begin(), log.end(), [&](const DrawRecord& r) { return r.shader == shader; }));
+  }
+
+  std::vector<DrawRecord> log;
+  Ref<GLLayer> layer = makeRef<GLLayer>();
+  Ref<GLHeadlessContext> context;
+  Ref<BBHRenderer> renderer;
+};
+
+std::array<uint8_t, 4> pixelAt(const GLFrame& frame, int32_t x, int32_t y) {
+  const uint8_t* p = frame.pixel(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST_F(BBHColumnDrawingTest, PlainNotesDrawInOneBatchAndBonusNotesAndHoldTailsOnTheirOwn) {
+  const auto column = lane({{"startPosition", list({160, 0, 0})},
+                            {"endPosition", list({160, 400, 0})},
+                            {"startScale", list({1, 1, 1})},
+                            {"endScale", list({1, 1, 1})},
+                            {"tapShader", "test_note"},
+                            {"tapHoldShader", "test_tail"}});
+  // Plain notes at 10, 10.25 and 10.5, a hold note at 11, a gold note at 11.5.
+  std::vector<Ref<BBHTap>> notes;
+  for (const double start : {10.0, 10.25, 10.5, 11.0, 11.5}) {
+    auto tap = note(start, start == 11.0 ? BBHTap::kHold : BBHTap::kPlain, start == 11.0 ? 1.0 : 0.1);
+    tap->setShader(column->tapShader());
+    tap->setParentColumn(column);
+    column->addTap(tap);
+    notes.push_back(tap);
+  }
+  notes.back()->setBonusMultiplier(10);
+  column->updateWithTimeDeltaTime(9.5, 1.0 / 30);
+  ASSERT_EQ(column->children().size(), 5u);
+
+  renderer->setClearColor(make_color(0, 0, 0, 255));
+  renderer->beginFrame();
+  renderer->setFrameTime(9.5);
+  column->drawWithRenderer(renderer.get());
+  renderer->endFrame();
+
+  EXPECT_EQ(submissions("test_note"), 1u);
+  EXPECT_EQ(submissions("gold_ball"), 1u);
+  EXPECT_EQ(submissions("test_tail"), 1u);
+  // Four quads in the batch: the three plain notes and the hold note.
+  EXPECT_EQ(column->tapMesh()->triangleCount(), 8);
+
+  // The note due at 10 is 0.79 of the way down at 9.5 s; the screen's side stays clear.
+  const GLFrame frame = context->readPresentedFrame();
+  const float y = column->curveGenerators()[BBHColumn::kPositionY]->valueAtPosition(float((9.5 - 10 + 2.4) / 2.4));
+  EXPECT_EQ(pixelAt(frame, 160, int32_t(y)), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(pixelAt(frame, 20, int32_t(y)), (std::array<uint8_t, 4>{0, 0, 0, 255}));
 }

@@ -26,6 +26,7 @@
 #include "gameplay/EntityByClassName.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CurrentTime.h"
+#include "platform/foundation/GameRandom.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
@@ -183,6 +184,9 @@ void BBHGame::setup() {
 
   chooseTheme();
   tapAndHoldThresholdDuration_ = 0.2;
+  // The bonus roll and the script's random numbers replay from this seed.
+  randomSeed_ = static_cast<uint32_t>(static_cast<int64_t>(currentTimeIntervalSinceReferenceDate() * 1000.0));
+  game_random::seed(randomSeed_);
 
   const Ref<BBHTheme>& theme = BBHThemeCenter::currentCenter()->theme();
   const bool bundled = theme && isInside(theme->themePath()->utf8(), BBHTheme::bundleThemesFolder());
@@ -772,6 +776,7 @@ BOPBOP_REGISTER(BBHGame) {
   cls.property<&G::engineVersion>("engineVersion");
   cls.property<&G::gameTime>("gameTime");
   cls.property<&G::lastFrameTime>("lastFrameTime");
+  cls.property<&G::randomSeed>("randomSeed");
   cls.property<&G::gameDuration>("gameDuration");
   cls.property<&G::gameDidReachEndOfSong>("gameDidReachEndOfSong");
   cls.property<&G::havocMode>("havocMode");

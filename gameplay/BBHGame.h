@@ -138,6 +138,8 @@ class BBHGame : public BBHGameEntity {
   float havocAlpha() const noexcept { return havocAlpha_; }
   double totalPauseTime() const noexcept { return totalPauseTime_; }
   int32_t engineVersion() const noexcept { return 2500; }
+  // What the game seeded its random source with (the clock's milliseconds at setup).
+  uint32_t randomSeed() const noexcept { return randomSeed_; }
 
  protected:
   // The song of the track's audio file; nil when it cannot be played.
@@ -204,4 +206,5 @@ class BBHGame : public BBHGameEntity {
   float havocAlpha_ = 0;
   Ref<NSString> scriptHash_;
   Ref<NSDate> lastHitTime_;
+  uint32_t randomSeed_ = 0;
 };
