@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/SettingsList.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHEasing.h"
 #include "scene/BBHThemingFailException.h"
@@ -20,10 +21,10 @@ namespace {
 
 // A (time, value) pair when the element is a two-element list of numbers' worth.
 bool readPoint(const id& element, vec2_s& point) {
-  const Ref<NSArray> pair = array_from_settings_list(element);
-  if (!pair || pair->count() != 2) return false;
-  const auto time = castRef<NSNumber>(pair->objectAtIndex(0));
-  const auto value = castRef<NSNumber>(pair->objectAtIndex(1));
+  const SettingsList pair(element);
+  if (pair.count() != 2) return false;
+  const auto time = castRef<NSNumber>(pair.objectAtIndex(0));
+  const auto value = castRef<NSNumber>(pair.objectAtIndex(1));
   point = {time ? time->floatValue() : 0.0f, value ? value->floatValue() : 0.0f};
   return true;
 }
@@ -69,10 +70,10 @@ NSComparisonResult BBHCurveGenerator::pathSortFunction(const id& a, const id& b)
 }
 
 void BBHCurveGenerator::readPathPoints(const id& points) {
-  const Ref<NSArray> list = array_from_settings_list(points);
-  if (!list) failOnPoint(points ? points->description() : "(null)");
+  const SettingsList list(points);
   std::vector<vec2_s> read;
-  for (const id& element : *list) {
+  for (NSUInteger i = 0; i < list.count(); ++i) {
+    const id element = list.objectAtIndex(i);
     vec2_s point;
     if (!readPoint(element, point)) failOnPoint(element ? element->description() : "(null)");
     read.push_back(point);

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHRenderer.h"
+#include "scene/ModelViewTransform.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
   if (mode == k3DMode) {
     set3D(nullptr);
     renderer->setRenderingMode(BBHRenderer::k3DMode);
-    const vec3_s rot = rotation();
-    if (rot.x != 0.0f) glRotatef(rot.x, 1, 0, 0);
-    if (rot.y != 0.0f) glRotatef(rot.y, 0, 1, 0);
-    if (rot.z != 0.0f) glRotatef(rot.z, 0, 0, 1);
+    rotateByDegrees(rotation());
     glTranslatef(-160, 240, -worldDistance_);
     glScalef(1, -size().y, 1);
   } else if (mode == kImmediate2DMode) {
@@ -87,13 +85,7 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
       glTranslatef(pos().x, pos().y, pos().z);
     }
   }
-  // Indexes, not iterators, as in the entity's own walk.
-  for (size_t i = 0; i < children().size(); ++i) {
-    BBHGameEntity* child = children()[i].get();
-    child->applyTransform();
-    child->drawWithRenderer(renderer);
-    child->unapplyTransform();
-  }
+  drawChildrenWithRenderer(renderer);
   renderer->flush();
   if (mode == kImmediate2DMode) {
     renderer->setRenderingMode(BBHRenderer::kBatched2DMode);
@@ -110,6 +102,11 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
     glDisable(GL_ALPHA_TEST);
     renderer->setRenderingMode(BBHRenderer::kBatched2DMode);
   }
+}
+
+void BBHLayer::applyTransform() {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
 }
 
 void BBHLayer::set3D(const id&) {
@@ -129,12 +126,14 @@ void BBHLayer::set3D(const id&) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  // A near plane at or behind the eye, or a far plane before it, is no frustum: GL refuses it
-  // with an error. Such a layer (say one that sets only its field of view) gets the default depth
-  // range, while its own settings stay as they were given.
+  // A near plane at or behind the eye, a far plane before it, or a view cone of no angle is no
+  // frustum: GL refuses it with an error. Such a layer (say one that sets only its field of view,
+  // or only its depth range) gets the default for what is unusable, while its own settings stay
+  // as they were given.
   const bool usableDepthRange = zNear_ > 0.0f && zFar_ > zNear_;
-  set3DPerspective(fieldOfView_, 2.0f / 3.0f, usableDepthRange ? zNear_ : kDefaultZNear,
-                   usableDepthRange ? zFar_ : kDefaultZFar);
+  const bool usableFieldOfView = fieldOfView_ > 0.0f && fieldOfView_ < 180.0f;
+  set3DPerspective(usableFieldOfView ? fieldOfView_ : kDefaultFieldOfView, 2.0f / 3.0f,
+                   usableDepthRange ? zNear_ : kDefaultZNear, usableDepthRange ? zFar_ : kDefaultZFar);
   // Where 480 points fill the view height at a 45° field of view, whatever this layer's.
   worldDistance_ = float(240.0 / std::tan(0.392699));
   glMatrixMode(GL_MODELVIEW);

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "platform/foundation/FormatArgument.h"
+#include "platform/foundation/NSArray.h"
 #include "platform/runtime/ClassBuilder.h"
 
 #include "scene/BBHRenderer.h"
+#include "scene/ModelViewTransform.h"
 
 // ---- making and copying ----
 
@@ -73,20 +75,9 @@ double BBHMesh::frameTime() const {
 
 // ---- transform and deformation ----
 
-void BBHMesh::applyTransform() const {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(pos_.x, pos_.y, pos_.z);
-  if (rot_.x != 0) glRotatef(rot_.x, 1, 0, 0);
-  if (rot_.y != 0) glRotatef(rot_.y, 0, 1, 0);
-  if (rot_.z != 0) glRotatef(rot_.z, 0, 0, 1);
-  if (scale_.x != 1 || scale_.y != 1 || scale_.z != 1) glScalef(scale_.x, scale_.y, scale_.z);
-}
+void BBHMesh::applyTransform() const { pushModelViewTransform(pos_, rot_, scale_); }
 
-void BBHMesh::unapplyTransform() const {
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
+void BBHMesh::unapplyTransform() const { popModelViewTransform(); }
 
 void BBHMesh::applyDeformations(const std::vector<Ref<BBHDeformFunc>>& deformations) {
   if (deformations.empty() || vertCount_ == 0) return;
@@ -130,8 +121,19 @@ void BBHMesh::draw() {
   if (vertCount_ > 0) glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(vertCount_));
 }
 
+namespace {
+Ref<NSArray> meshChildren(BBHMesh* mesh) {
+  return NSArray::arrayWithVector({mesh->children().begin(), mesh->children().end()});
+}
+}  // namespace
+
 BOPBOP_REGISTER(BBHMesh) {
   cls.classMethod<&BBHMesh::quad>("quad");
+  cls.property<&BBHMesh::shader, &BBHMesh::setShader>("shader");
+  cls.property<&meshChildren>("children");
+  cls.method<&BBHMesh::addChild>("addChild:");
+  cls.method<&BBHMesh::removeAllChildren>("removeAllChildren");
+  cls.method<&BBHMesh::removeFromParent>("removeFromParent");
   cls.property<&BBHMesh::position, &BBHMesh::setPosition>("position");
   cls.property<&BBHMesh::size, &BBHMesh::setSize>("size");
   cls.property<&BBHMesh::scale, &BBHMesh::setScale>("scale");

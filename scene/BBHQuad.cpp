@@ -4,6 +4,8 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHShader.h"
+#include "scene/ShaderSettings.h"
 
 namespace {
 constexpr uint32_t kQuadVertCount = 4;
@@ -28,10 +30,11 @@ Ref<BBHQuad> BBHQuad::quadFromShaderPosition(const Ref<BBHShader>& shader, vec3_
 }
 
 Ref<BBHQuad> BBHQuad::quadWithSettings(const Ref<NSDictionary>& settings) {
-  const auto name = settings ? castRef<NSString>(settings->objectForKey("shader")) : nullptr;
-  const auto quad = quadFromShaderPosition(name ? BBHShader::shaderNamed(name) : nullptr,
-                                           vec3_from_array(settings ? settings->objectForKey("position") : nullptr));
-  const auto alpha = settings ? castRef<NSNumber>(settings->objectForKey("alpha")) : nullptr;
+  const id position = settings ? settings->objectForKey("position") : nullptr;
+  auto quad = quadFromShaderPosition(
+      BBHShader::shaderNamed(settings ? castRef<NSString>(settings->objectForKey("shader")) : nullptr),
+      position ? vec3_from_array(position) : make_vec3(0, 0, 0));
+  const auto alpha = settingsNumber(settings.get(), "alpha");
   quad->setAlpha(alpha ? alpha->floatValue() : 0.0f);
   return quad;
 }
@@ -96,7 +99,11 @@ void BBHQuad::setColor(rgba_s color) { setColorsTopLeftTopRightBottomeLeftBottom
 
 BOPBOP_REGISTER(BBHQuad) {
   cls.classMethod<&BBHQuad::quadWithSizePosition>("quadWithSize:position:");
+  cls.classMethod<&BBHQuad::quadFromShaderPosition>("quadFromShader:position:");
   cls.classMethod<&BBHQuad::quadWithSettings>("quadWithSettings:");
+  cls.method<&BBHQuad::setVerticesTopLeftTopRightBottomLeftBottomRight>("setVerticesTopLeft:topRight:bottomLeft:bottomRight:");
+  cls.method<&BBHQuad::setTexCoordsTopLeftTopRightBottomLeftBottomRight>("setTexCoordsTopLeft:topRight:bottomLeft:bottomRight:");
+  cls.method<&BBHQuad::setColorsTopLeftTopRightBottomeLeftBottomRight>("setColorsTopLeft:topRight:bottomeLeft:bottomRight:");
   cls.method<&BBHQuad::updateMesh>("updateMesh");
   cls.method<&BBHQuad::setColor>("setColor:");
   cls.property<&BBHQuad::useExplicitVerts, &BBHQuad::setUseExplicitVerts>("useExplicitVerts");

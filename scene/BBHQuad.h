@@ -16,7 +16,7 @@ class BBHQuad : public BBHMesh {
   static Ref<BBHQuad> quadWithSizePosition(vec2_s size, vec3_s position);
   // Takes the shader and its size; the corners follow that size at the next updateMesh.
   static Ref<BBHQuad> quadFromShaderPosition(const Ref<BBHShader>& shader, vec3_s position);
-  // The shader registered under "shader", "position" (absent 0) and "alpha" (absent 0).
+  // The shader named by "shader", "position" (absent: the origin), then "alpha" (absent: 0).
   static Ref<BBHQuad> quadWithSettings(const Ref<NSDictionary>& settings);
 
   // Clamps alpha to 0..1, sets the corners (unless explicit) and every vertex's alpha byte.

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/foundation/NSArray.h"
 #include "platform/runtime/NSObject.h"
 #include "platform/runtime/TypeCode.h"
 
@@ -115,6 +114,3 @@ texcoord_s texcoord_t_from_array(const id& value);
 // Channels from 0..1 (alpha 1 when the list has only three entries), scaled by 255 and truncated;
 // values outside 0..1 are held to the nearest end.
 rgba_s color_from_array(const id& value);
-// The elements of a list in either shape (entries of a table that are missing come back as
-// NSNull); nil for anything else.
-Ref<NSArray> array_from_settings_list(const id& value);
