@@ -42,4 +42,8 @@ add_library(lua51 STATIC ${lua_lib_sources})
 target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX LUA_USE_DLOPEN)
 target_compile_options(lua51 PRIVATE -w)
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_dir})
-target_link_libraries(lua51 PUBLIC m dl)
+# The scripts' random numbers come from the game's seeded source (platform/foundation/GameRandom.h),
+# not from the process's rand().
+set_source_files_properties(${lua_dir}/lmathlib.c PROPERTIES
+                            COMPILE_DEFINITIONS "rand=bopbop_game_rand;srand=bopbop_game_srand")
+target_link_libraries(lua51 PUBLIC m dl platform_foundation)

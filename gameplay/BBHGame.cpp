@@ -15,6 +15,8 @@
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
+#include "platform/foundation/CurrentTime.h"
+#include "platform/foundation/GameRandom.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
 #include "platform/foundation/NSLog.h"
@@ -92,6 +94,9 @@ void BBHGame::setup() {
 
   BBHGameScript::chooseTheme(track_, level(), isTwoPeople(), isOnlineGame());
   tapAndHoldThresholdDuration_ = kShortestHoldNote;
+  // The bonus roll and the script's random numbers replay from this seed.
+  randomSeed_ = static_cast<uint32_t>(static_cast<int64_t>(currentTimeIntervalSinceReferenceDate() * 1000.0));
+  game_random::seed(randomSeed_);
   luaContext_ = BBHGameScript::makeHost(id(this));
 
   // The lights update first, before the players and the scene.
@@ -365,6 +370,7 @@ BOPBOP_REGISTER(BBHGame) {
   cls.property<&G::engineVersion>("engineVersion");
   cls.property<&G::gameTime>("gameTime");
   cls.property<&G::lastFrameTime>("lastFrameTime");
+  cls.property<&G::randomSeed>("randomSeed");
   cls.property<&G::gameDuration>("gameDuration");
   cls.property<&G::gameDidReachEndOfSong>("gameDidReachEndOfSong");
   cls.property<&G::havocMode>("havocMode");

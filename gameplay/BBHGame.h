@@ -165,6 +165,8 @@ class BBHGame : public BBHGameEntity {
   float havocAlpha() const noexcept { return havocAlpha_; }
   double totalPauseTime() const noexcept { return clock_.totalPauseTime(); }
   int32_t engineVersion() const noexcept { return 2500; }
+  // What the game seeded its random source with (the clock's milliseconds at setup).
+  uint32_t randomSeed() const noexcept { return randomSeed_; }
   // The song, whose position is the game clock; nil before setup and after teardown.
   const Ref<BBHGameSongPlayer>& audioPlayer() const noexcept { return clock_.song(); }
   // The controller's view once it is loaded, else nil.
@@ -208,4 +210,5 @@ class BBHGame : public BBHGameEntity {
   float havocAlpha_ = 0;
   Ref<NSString> scriptHash_;
   Ref<NSDate> lastHitTime_;
+  uint32_t randomSeed_ = 0;
 };

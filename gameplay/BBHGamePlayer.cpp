@@ -2,11 +2,12 @@
 
 #include "gameplay/BBHGame.h"
 #include "gameplay/BBHGameController.h"
+#include "gameplay/BBHTapAssignment.h"
 #include "platform/runtime/ClassBuilder.h"
 
 BBHGamePlayer::BBHGamePlayer(const id& gameController) : BBHGameEntity(gameController) {}
 
-void BBHGamePlayer::setTaps(const Ref<NSMutableArray>& taps) { taps_ = taps; }
+void BBHGamePlayer::setTaps(const Ref<NSMutableArray>& taps) { taps_ = assignTapsToColumns(*this, taps); }
 
 void BBHGamePlayer::addColumn(const Ref<BBHGameEntity>& column) {
   if (column) columns_->addObject(column);

@@ -16,7 +16,8 @@ function setupGame()
   game:addLayer({ name = "Score", scenePath = "Game" })
   game:addSprite({ name = "Sprite", scenePath = "Game/Score" })
   game:addLayer({ name = "Columns", scenePath = "Game" })
-  game:addColumn({ name = "Lane", scenePath = "Game/Columns", player = 0 })
+  -- A lane takes no entity keys; the script names it.
+  game:addColumn({ scenePath = "Game/Columns", player = 0 }).name = "Lane"
   game:addStreakMeter({ name = "Meter", scenePath = "Game/Score", player = 0, bright = true })
   game:addLiveRankDisplay({ name = "Rank", scenePath = "Game/Score", player = 0 })
   found = ""
@@ -27,7 +28,7 @@ function setupGame()
 end
 function addLater()
   game:addSprite({ name = "Late", scenePath = "Game/Score" })
-  game:addColumn({ name = "LateLane", scenePath = "Game/Columns" })
+  game:addColumn({ scenePath = "Game/Columns" }).name = "LateLane"
 end
 )lua";
 
@@ -53,7 +54,7 @@ function setupGame()
   game:addLayer({ name = "Score", scenePath = "Game" })
   lost = tostring(game:addLayer({ name = "Lost", scenePath = "Game/Nowhere" }))
   game:addSprite({ name = "Stray", scenePath = "Game/Nowhere" })
-  game:addColumn({ name = "Own", player = 1 })
+  game:addColumn({ player = 1 }).name = "Own"
   game:addScoreDisplay({ name = "Points", player = 1, property = "score" })
   game:addScoreDisplay({ name = "Run", player = 1, property = "streak" })
   game:addScoreDisplay({ name = "Times", player = 0, property = "multiplier" })

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHThemingFailException.h"
 
 Ref<BBHGameEntity> makeEntityOfClassNamed(std::string_view className, std::string_view makerSelector,
                                           std::string_view operation, const id& gameController,
@@ -20,7 +21,13 @@ Ref<BBHGameEntity> makeEntityOfClassNamed(std::string_view className, std::strin
   NSObject* arguments[] = {gameController.get(), settings.get()};
   void* slots[] = {&arguments[0], &arguments[1]};
   id made;
-  maker->invoke(cls, slots, &made);
+  try {
+    maker->invoke(cls, slots, &made);
+  } catch (const BBHThemingFailException& failure) {
+    // The theme's settings cannot be used: the game goes on without this entity.
+    NSLog("%s: %s; %@ made nothing", BBHThemingFailException::name(), failure.reason(), operation);
+    return nullptr;
+  }
   Ref<BBHGameEntity> entity = castRef<BBHGameEntity>(made);
   if (!entity && made) NSLog("%@ made a %@, not an entity; %@ made nothing", makerSelector, made->className(), operation);
   return entity;

@@ -1,21 +1,12 @@
 #include "scene/AnimatorFactory.h"
 
-#include "platform/foundation/NSLog.h"
-#include "scene/BBHGameEntity.h"
+#include "scene/BBHFloatAnimator.h"
+#include "scene/BBHVec3Animator.h"
 
-// The animator classes are not part of the scene graph yet: a request is logged and skipped, and
-// the entity goes on without it.
-namespace {
-Ref<BBHGameEntity> skipped(const char* type, const Ref<NSDictionary>& settings) {
-  NSLog("Animator skipped (no %s animators): %@", type, settings);
-  return nullptr;
-}
-}  // namespace
-
-Ref<BBHGameEntity> makeVec3Animator(const id&, const Ref<NSDictionary>& settings) {
-  return skipped("vec3", settings);
+Ref<BBHGameEntity> makeVec3Animator(const id& gameController, const Ref<NSDictionary>& settings) {
+  return makeRef<BBHVec3Animator>(gameController, settings);
 }
 
-Ref<BBHGameEntity> makeFloatAnimator(const id&, const Ref<NSDictionary>& settings) {
-  return skipped("float", settings);
+Ref<BBHGameEntity> makeFloatAnimator(const id& gameController, const Ref<NSDictionary>& settings) {
+  return makeRef<BBHFloatAnimator>(gameController, settings);
 }

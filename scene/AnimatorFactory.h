@@ -1,6 +1,6 @@
 #pragma once
 // Makes the animators that entity settings ask for ("vec3" and "float" animators), each from the
-// entity's game controller and the animator's settings. Nil when none can be made.
+// entity's game controller and the animator's settings.
 
 #include "platform/foundation/NSDictionary.h"
 #include "platform/runtime/NSObject.h"

@@ -146,6 +146,13 @@ void BBHGameEntity::removeAllChildren() {
   newChildren_.clear();
 }
 
+void BBHGameEntity::dropNewChildren() {
+  for (const Ref<BBHGameEntity>& child : newChildren_) {
+    if (child->pendingParent_.lock().get() == this) child->pendingParent_ = nullptr;
+  }
+  newChildren_.clear();
+}
+
 void BBHGameEntity::attachNewChildren() {
   if (walkDepth_ > 0) {
     attachDeferred_ = true;
@@ -263,10 +270,12 @@ void BBHGameEntity::addAnimator(const Ref<NSDictionary>& settings) {
   if (sameName(type, "vec3")) {
     addVec3Animator(settings);
   } else if (sameName(type, "float")) {
-    // An animator that would start at its target has nothing to do.
+    // An animator that would start at its target has nothing to do. A delta moves from wherever
+    // the property is, so only an absolute target can already be reached.
     const auto property = castRef<NSString>(settings->objectForKey("animatedProperty"));
     if (!property) return;
-    if (floatOf(valueForKey(property->utf8())) != floatOf(settings->objectForKey("targetValue"))) {
+    if (settings->objectForKey("deltaValue") ||
+        floatOf(valueForKey(property->utf8())) != floatOf(settings->objectForKey("targetValue"))) {
       addFloatAnimator(settings);
     }
   }

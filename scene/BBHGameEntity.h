@@ -45,8 +45,10 @@ class BBHGameEntity : public BBHAttributedObject {
   void addChild(const Ref<BBHGameEntity>& child);
   void addChildren(const Ref<NSArray>& children);
   // Leaves the parent's list at the parent's next cull.
-  void removeFromParent();
+  virtual void removeFromParent();
   void removeAllChildren();
+  // Children added since the last update never join.
+  void dropNewChildren();
   // Both wait until the end of the walk when the node is walking its children.
   void attachNewChildren();
   void cullDeadChildren();

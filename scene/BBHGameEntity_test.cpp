@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,7 @@ TEST(BBHGameEntity, SettingsSetTheEntityKeys) {
   EXPECT_EQ(node->fireTime(), BBHGameEntity::kNever);
 }
 
-TEST(BBHGameEntity, AnimatorSettingsAreSkippedWithALogLine) {
-  NSLogCapture log;
+TEST(BBHGameEntity, AnimatorSettingsMakeAnimatorsUnlessAFloatTargetIsReached) {
   const auto settings = NSDictionary::dictionaryWithEntries({
       {"alpha", 0.5},
       {"animators", NSArray::arrayWithObjects({
@@ -134,11 +134,21 @@ TEST(BBHGameEntity, AnimatorSettingsAreSkippedWithALogLine) {
   });
   const auto node = makeRef<BBHGameEntity>(nullptr, settings);
   node->attachNewChildren();
-  EXPECT_TRUE(node->children().empty());
-  // The float animator already at its target is not asked for; the unknown type is ignored.
-  ASSERT_EQ(log.lines().size(), 2u);
-  EXPECT_TRUE(log.lines()[0].find("vec3") != std::string::npos);
-  EXPECT_TRUE(log.lines()[1].find("float") != std::string::npos);
+  // The float animator already at its target is not made; the unknown type is ignored.
+  ASSERT_EQ(node->children().size(), 2u);
+  std::multiset<std::string> classes;
+  for (const auto& child : node->children()) classes.insert(child->className());
+  EXPECT_EQ(classes, (std::multiset<std::string>{"BBHFloatAnimator", "BBHVec3Animator"}));
+}
+
+TEST(BBHGameEntity, ADeltaAnimatorRunsOnAPropertyThatIsZero) {
+  const auto node = makeRef<BBHGameEntity>(nullptr);
+  node->addAnimator(NSDictionary::dictionaryWithEntries(
+      {{"type", "float"}, {"animatedProperty", "alpha"}, {"deltaValue", 1}, {"startTime", 0}, {"duration", 1}}));
+  node->updateWithTimeDeltaTime(0, 0);
+  ASSERT_EQ(node->children().size(), 1u);
+  node->updateWithTimeDeltaTime(0.5, 0.5);
+  EXPECT_FLOAT_EQ(node->alpha(), 0.5f);
 }
 
 TEST(BBHGameEntity, FutureSpawnStopsEverythingButAttaching) {

@@ -1,6 +1,8 @@
 #include "scene/BBHQuad.h"
 
 #include "platform/foundation/FormatArgument.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHShader.h"
 #include "scene/ShaderSettings.h"
