@@ -12,6 +12,7 @@ endif()
 # The sources are copied so that our luaconf.h sits beside lua.h, where its quoted include looks.
 set(lua_dir ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_sources ${BOPBOP_LUA_SOURCE_DIR}/src/*.c ${BOPBOP_LUA_SOURCE_DIR}/src/*.h)
+list(FILTER lua_sources EXCLUDE REGEX "/lstrlib\\.c$")  # written patched below
 file(COPY ${lua_sources} DESTINATION ${lua_dir})
 
 file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/luaconf.h conf)
@@ -20,7 +21,29 @@ string(REGEX REPLACE "#define LUA_NUMBER[ \t]+double" "#define LUA_NUMBER\tfloat
 string(REPLACE "#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"" conf "${conf}")
 string(REPLACE "#define lua_str2number(s,p)\tstrtod((s), (p))"
                "#define lua_str2number(s,p)\t((lua_Number)strtod((s), (p)))" conf "${conf}")
-foreach(expected "LUA_NUMBER\tfloat" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\"")
+# Number-to-integer casts saturate (NaN is 0): a plain cast of an out-of-range number is undefined,
+# and any script (x = 3e9 as a table key, os.time{year = 2^31}) would reach one.
+string(REPLACE "#define lua_number2int(i,d)\t((i)=(int)(d))"
+               "#define lua_number2int(i,d)\t((i)=luai_saturatingint(d))" conf "${conf}")
+string(REPLACE "#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))"
+               "#define lua_number2integer(i,d)\t((i)=luai_saturatinginteger(d))" conf "${conf}")
+string(APPEND conf [=[
+
+#include <stdint.h>
+static inline int luai_saturatingint(LUA_NUMBER d) {
+  if (d != d) return 0;
+  if (d <= (LUA_NUMBER)INT_MIN) return INT_MIN;
+  if (d >= (LUA_NUMBER)INT_MAX) return INT_MAX;
+  return (int)d;
+}
+static inline LUA_INTEGER luai_saturatinginteger(LUA_NUMBER d) {
+  if (d != d) return 0;
+  if (d <= (LUA_NUMBER)PTRDIFF_MIN) return PTRDIFF_MIN;
+  if (d >= (LUA_NUMBER)PTRDIFF_MAX) return PTRDIFF_MAX;
+  return (LUA_INTEGER)d;
+}
+]=])
+foreach(expected "LUA_NUMBER\tfloat" "luai_saturatingint(d))" "luai_saturatinginteger(d))" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\"")
   string(FIND "${conf}" "${expected}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "luaconf.h did not take the setting ${expected}")
@@ -31,6 +54,40 @@ file(WRITE ${lua_dir}/luaconf.h.new "${conf}")
 execute_process(COMMAND gcc -dumpmachine OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(WRITE ${lua_dir}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"${multiarch}\"\n")
 file(COPY_FILE ${lua_dir}/luaconf.h.new ${lua_dir}/luaconf.h ONLY_IF_DIFFERENT)
+
+# Patterns: Lua 5.1's matcher recurses once per pattern item without a limit (a long "a?a?..."
+# overflows the C stack, even under pcall) and backtracks without end ("a*a*a*..."). Each string
+# function call gets a depth limit and a budget of matcher steps, past which it raises
+# "pattern too complex". string.format's integer conversions saturate as above.
+file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/lstrlib.c strlib)
+macro(lua_strlib_edit from to)
+  string(FIND "${strlib}" "${from}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "lstrlib.c did not take the edit of '${from}'")
+  endif()
+  string(REPLACE "${from}" "${to}" strlib "${strlib}")
+endmacro()
+lua_strlib_edit("  int level;  /* total number of captures (finished or unfinished) */"
+                "  int level;  /* total number of captures (finished or unfinished) */\n  int matchdepth;\n  unsigned long steps;")
+lua_strlib_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
+                "static const char *match_body (MatchState *ms, const char *s, const char *p);
+static const char *match (MatchState *ms, const char *s, const char *p) {
+  const char *r;
+  if (ms->matchdepth-- == 0 || ++ms->steps > (1UL << 24))
+    luaL_error(ms->L, \"pattern too complex\");
+  r = match_body(ms, s, p);
+  ms->matchdepth++;
+  return r;
+}
+static const char *match_body (MatchState *ms, const char *s, const char *p) {\n  init:")
+lua_strlib_edit("ms.L = L;" "ms.L = L; ms.steps = 0;")
+lua_strlib_edit("ms.level = 0;" "ms.level = 0; ms.matchdepth = LUAI_MAXCCALLS;")
+lua_strlib_edit("(int)luaL_checknumber(L, arg)" "luai_saturatingint(luaL_checknumber(L, arg))")
+lua_strlib_edit("(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)"
+                "(unsigned LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
+lua_strlib_edit("(LUA_INTFRM_T)luaL_checknumber(L, arg)" "(LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
+file(WRITE ${lua_dir}/lstrlib.c.new "${strlib}")
+file(COPY_FILE ${lua_dir}/lstrlib.c.new ${lua_dir}/lstrlib.c ONLY_IF_DIFFERENT)
 
 set(lua_lib_sources)
 foreach(unit lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate

@@ -92,7 +92,7 @@ class LuaTestState {
 
   // Runs the chunk; "" or the error message.
   std::string run(const std::string& chunk) {
-    if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0) return "";
+    if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_objc_pcall(L, 0, 0) == 0) return "";
     std::string message = lua_tostring(L, -1);
     lua_pop(L, 1);
     return message;
