@@ -28,6 +28,9 @@ class LuaTestView : public NSObject {
   void setPosition(TestVec3 position) { position_ = position; }
   Ref<LuaTestView> superview() const { return superview_; }
   void setSuperview(Ref<LuaTestView> superview) { superview_ = std::move(superview); }
+  // A link the view does not own, as a controller or delegate is.
+  Ref<LuaTestView> owner() const { return owner_.lock(); }
+  void setOwner(Ref<LuaTestView> owner) { owner_ = owner; }
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden) { hidden_ = hidden; }
   unsigned char level() const { return 200; }
@@ -71,6 +74,7 @@ class LuaTestView : public NSObject {
   Ref<NSString> title_;
   TestVec3 position_{};
   Ref<LuaTestView> superview_;
+  Weak<LuaTestView> owner_;
   bool hidden_ = false;
   int tag_ = 0;
 };
