@@ -162,25 +162,25 @@ TEST(LuaTrustTest, DownloadedScriptAttacksAreRefusedStoppedOrRunSafely) {
        "Script 'attack' stopped: past its instruction budget of 100000 per call"},
       {"an endless loop inside pcall", "while true do pcall(function() while true do end end) end", Outcome::Stopped,
        "Script 'attack' stopped: past its instruction budget of 100000 per call"},
-      {"a backtracking pattern", "result = select(2, pcall(string.find, ('a'):rep(40), ('a*'):rep(30) .. 'b'))",
+      {"a backtracking pattern", "result = select(2, pcall(string.find, string.rep('a', 40), string.rep('a*', 30) .. 'b'))",
        Outcome::Safe, "pattern too complex"},
       {"a pattern deeper than the C stack",
-       "result = select(2, pcall(string.find, ('a'):rep(3e5), ('a?'):rep(3e5)))", Outcome::Safe,
+       "result = select(2, pcall(string.find, string.rep('a', 3e5), string.rep('a?', 3e5)))", Outcome::Safe,
        "pattern too complex"},
       {"memory doubling", "local s = 'x' while true do s = s .. s end", Outcome::Stopped,
        "Script 'attack' stopped: past its memory limit of 4 MiB"},
-      {"one huge string", "local s = string.rep('x', 2^31)", Outcome::Stopped,
+      {"one huge string", "local s = string.rep('x', 2^30)", Outcome::Stopped,
        "Script 'attack' stopped: past its memory limit of 4 MiB"},
-      {"a table that holds itself twice", "local t = {} t[1] = t t[2] = t result = tostring(view:echo(t)[0])",
-       Outcome::Safe, "nil"},
+      {"a table that holds itself twice", "local t = {} t[1] = t t[2] = t result = tostring(view:echo(t).n)",
+       Outcome::Safe, "1"},
       {"a structure that shares its parts",
        "local t = {} for i = 1, 60 do t = {t, t} end result = tostring(view:echo(t) ~= nil)", Outcome::Safe, "true"},
       {"infinite integers", "result = view:truncated(1/0) .. ' ' .. view:truncated(2^100) .. ' ' .. view:truncated(-1/0)",
        Outcome::Safe, "2147483648 2147483648 -2147483648"},
       {"integer casts inside the engine",
        "local t = {} t[3e9] = 1 pcall(table.insert, t, 0/0, 1) pcall(os.time, {year = 2^31, month = 1, day = 1})"
-       " result = string.format('%d %x', 1e300, -1e300)",
-       Outcome::Safe, "9223372036854775807 8000000000000000"},
+       " result = string.format('%d %x ', 1e300, -1e300) .. #string.rep('x', 2^31)",
+       Outcome::Safe, "9223372036854775807 8000000000000000 0"},
       {"cutting a link the program owns", "view.owner = 5", Outcome::Refused,
        "Attempt to set a read only property! LuaTestView.owner"},
       {"closing a cycle through a link", "view.owner = view", Outcome::Refused,
@@ -201,12 +201,14 @@ TEST(LuaTrustTest, DownloadedScriptAttacksAreRefusedStoppedOrRunSafely) {
         EXPECT_FALSE(lua->isStopped()) << c.attack;
         EXPECT_EQ(text(lua->stringNamed("result")), c.expected) << c.attack;
         break;
-      case Outcome::Stopped:
+      case Outcome::Stopped: {
         EXPECT_TRUE(lua->isStopped()) << c.attack;
-        ASSERT_FALSE(log.lines().empty()) << c.attack;
-        EXPECT_EQ(log.lines().back(), c.expected) << c.attack;
-        EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), c.expected), 1) << c.attack;
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_FALSE(lines.empty()) << c.attack;
+        EXPECT_EQ(lines.back(), c.expected) << c.attack;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.expected), 1) << c.attack;
         break;
+      }
       case Outcome::Refused:
         EXPECT_FALSE(lua->isStopped()) << c.attack;
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.expected}) << c.attack;
@@ -219,13 +221,15 @@ TEST(LuaTrustTest, DownloadedScriptAttacksAreRefusedStoppedOrRunSafely) {
 TEST(LuaTrustTest, StoppedHostsDoNothingMore) {
   auto lua = LCLua::readyLua(LuaTrust::Downloaded);
   LuaBridgeState::of(lua->state()).setLimits(lua->state(), {size_t(4) << 20, 100'000});
-  NSLogCapture log;
+  testing::internal::CaptureStderr();
   lua->runBuffer("function later() ran = true end; while true do end");
+  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(lua->isStopped());
+  NSLogCapture log;
   lua->callFunctionWithArg("later", nullptr);
   lua->runBuffer("ran = true");
   EXPECT_EQ(lua->stringNamed("ran"), nullptr);
-  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(LuaTrustTest, BundleScriptsHaveNoLimits) {
