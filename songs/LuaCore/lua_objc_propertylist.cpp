@@ -21,13 +21,29 @@ namespace {
 // as bridged objects (pushing) or as null (converting back) instead of recursing without end.
 constexpr int kMaxDepth = 64;
 
-bool pushPropertyList(lua_State* L, NSObject* object, int depth);
+// One push makes one table per collection: a collection met again (shared, or inside itself)
+// gets the table made for it, kept in a table at `pushed` (collection address → table).
+bool pushPropertyList(lua_State* L, NSObject* object, int depth, int pushed);
 
-void pushPropertyListOrObject(lua_State* L, NSObject* object, int depth) {
-  if (!pushPropertyList(L, object, depth)) lua_objc_pushid(L, object);
+void pushPropertyListOrObject(lua_State* L, NSObject* object, int depth, int pushed) {
+  if (!pushPropertyList(L, object, depth, pushed)) lua_objc_pushid(L, object);
 }
 
-bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
+bool pushTableMadeBefore(lua_State* L, NSObject* object, int pushed) {
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, pushed);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void rememberTable(lua_State* L, NSObject* object, int pushed) {
+  lua_pushlightuserdata(L, object);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, pushed);
+}
+
+bool pushPropertyList(lua_State* L, NSObject* object, int depth, int pushed) {
   if (!object || dynamic_cast<NSNull*>(object)) {
     lua_pushnil(L);
     lua_objc_setid(L, -1, object);
@@ -49,23 +65,33 @@ bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
   }
   auto* dictionary = dynamic_cast<NSDictionary*>(object);
   auto* array = dictionary ? nullptr : dynamic_cast<NSArray*>(object);
-  if ((!dictionary && !array) || depth >= kMaxDepth || !lua_checkstack(L, 4)) return false;
+  if ((!dictionary && !array) || depth >= kMaxDepth || !lua_checkstack(L, 6)) return false;
+  if (pushed == 0) {
+    lua_newtable(L);
+    pushed = lua_gettop(L);
+    bool done = pushPropertyList(L, object, depth, pushed);
+    lua_remove(L, pushed);
+    return done;
+  }
+  if (pushTableMadeBefore(L, object, pushed)) return true;
   if (dictionary) {
     lua_createtable(L, 0, int(dictionary->count()));
     lua_objc_setid(L, -1, object);
+    rememberTable(L, object, pushed);
     for (const auto& [key, value] : *dictionary) {
-      pushPropertyListOrObject(L, key.get(), depth + 1);
-      pushPropertyListOrObject(L, value.get(), depth + 1);
+      pushPropertyListOrObject(L, key.get(), depth + 1, pushed);
+      pushPropertyListOrObject(L, value.get(), depth + 1, pushed);
       luaStorePair(L);
     }
     return true;
   }
   lua_createtable(L, int(array->count()), 1);
   lua_objc_setid(L, -1, object);
+  rememberTable(L, object, pushed);
   lua_Number index = 0;
   for (const id& element : *array) {
     lua_pushnumber(L, index);
-    pushPropertyListOrObject(L, element.get(), depth + 1);
+    pushPropertyListOrObject(L, element.get(), depth + 1, pushed);
     lua_rawset(L, -3);
     index += 1;
   }
@@ -170,7 +196,7 @@ id toPropertyList(lua_State* L, int index, int depth, Converted& tables) {
 
 }  // namespace
 
-bool lua_objc_pushpropertylist(lua_State* L, NSObject* object) { return pushPropertyList(L, object, 0); }
+bool lua_objc_pushpropertylist(lua_State* L, NSObject* object) { return pushPropertyList(L, object, 0, 0); }
 
 id lua_objc_topropertylist(lua_State* L, int index) {
   Converted tables;
