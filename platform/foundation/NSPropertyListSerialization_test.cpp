@@ -185,6 +185,9 @@ TEST(NSPropertyListSerializationTest, HostileInputAnswersNilWithAnError) {
       {"truncated XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b"},
       {"garbage", "this is not a property list"},
       {"invalid UTF-8 string", "<plist><string>\xC3\x28</string></plist>"},
+      // libplist would stop the program on these keys.
+      {"UTF-16 key holding U+0000", binaryPlist({"\xD1\x01\x02", std::string("\x62\x00\x00\x00\xE9", 5), "\x10\x01"})},
+      {"ASCII key holding U+0000", binaryPlist({"\xD1\x01\x02", std::string("\x52" "a\0", 3), "\x10\x01"})},
   };
   for (const auto& test : cases) {
     Ref<NSError> error;

@@ -4,8 +4,8 @@
 // stack or make it build an exponential tree; these checks refuse such input in linear time.
 //
 // Binary: the trailer and offset table lie inside the data, every reference names an object,
-// no object contains itself, nesting stays within kMaxDepth and the expanded tree stays
-// proportional to the input. XML: nesting of arrays and dictionaries stays within kMaxDepth.
+// no object contains itself, nesting stays within kMaxDepth, the expanded tree stays
+// proportional to the input, and no dictionary key holds U+0000. XML: nesting of arrays and dictionaries stays within kMaxDepth.
 
 #include <cstddef>
 #include <cstdint>

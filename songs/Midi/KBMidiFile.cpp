@@ -237,7 +237,15 @@ bool readAllBytes(FILE* stream, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 Ref<KBMidiFile> KBMidiFile::createWithContentsOfFile(const std::string& path) {
-  FILE* stream = fopen(path.c_str(), "rb");
+  return createWithStream(fopen(path.c_str(), "rb"));
+}
+
+Ref<KBMidiFile> KBMidiFile::createWithBytes(const uint8_t* bytes, size_t length) {
+  if (length == 0) return createWithStream(fopen("/dev/null", "rb"));
+  return createWithStream(fmemopen(const_cast<uint8_t*>(bytes), length, "rb"));
+}
+
+Ref<KBMidiFile> KBMidiFile::createWithStream(FILE* stream) {
   if (!stream) return nullptr;
   Ref<KBMidiFile> file = makeRef<KBMidiFile>();
   int result = readInto(*file, stream);
