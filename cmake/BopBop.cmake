@@ -18,9 +18,12 @@ if(BOPBOP_FUZZ)
   set(BOPBOP_SANITIZE ON)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# float-cast-overflow is not part of g++'s "undefined": out-of-range float-to-integer casts are
+# what hostile numbers (charts, scripts) reach first.
 if(BOPBOP_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 function(bopbop_library name)
