@@ -184,19 +184,19 @@ void BBHGame::setup() {
   chooseTheme();
   tapAndHoldThresholdDuration_ = 0.2;
 
-  const Ref<BBHTheme>& theme = BBHThemeCenter::currentCenter()->theme();
-  const bool bundled = theme && isInside(theme->themePath()->utf8(), BBHTheme::bundleThemesFolder());
-  luaContext_ = BBHLuaContext::context(bundled ? LuaTrust::Bundle : LuaTrust::Downloaded);
-  luaContext_->setValueForKey(id(this), "game");
-
   gamePlayers_ = NSMutableArray::array();
   placePlayers();
   if (isOnlineGame()) addChild(makeRef<BBHLivePlayMonitor>(gameController()));
 
-  static CallSite<void(Ref<BBHLuaContext>)> expose("exposeFunctionalityToLuaContext:");
-  if (NSObject* shaderClass = NSClassFromString("BBHShader")) expose(shaderClass, luaContext_);
-
+  makeScriptContext();
   runScript();
+  if (luaContext_->isStopped()) {
+    // A downloaded theme that broke a limit (its context logged which): the game goes on with
+    // the default theme.
+    BBHThemeCenter::currentCenter()->selectTheme(BBHTheme::defaultTheme());
+    makeScriptContext();
+    runScript();
+  }
   handOutNotes();
   buildGameDrivers();
 
@@ -204,6 +204,16 @@ void BBHGame::setup() {
   havocMode_ = false;
   havocAlpha_ = 0.0f;
   setupCompleted_ = true;
+}
+
+void BBHGame::makeScriptContext() {
+  const Ref<BBHTheme>& theme = BBHThemeCenter::currentCenter()->theme();
+  const bool bundled = theme && isInside(theme->themePath()->utf8(), BBHTheme::bundleThemesFolder());
+  luaContext_ = BBHLuaContext::context(bundled ? LuaTrust::Bundle : LuaTrust::Downloaded);
+  if (theme && theme->uniqueID()) luaContext_->setScriptName(theme->uniqueID()->utf8());
+  luaContext_->setValueForKey(id(this), "game");
+  static CallSite<void(Ref<BBHLuaContext>)> expose("exposeFunctionalityToLuaContext:");
+  if (NSObject* shaderClass = NSClassFromString("BBHShader")) expose(shaderClass, luaContext_);
 }
 
 void BBHGame::chooseTheme() {

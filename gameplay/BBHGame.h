@@ -148,6 +148,8 @@ class BBHGame : public BBHGameEntity {
   Ref<BBHGameView> gameView() const;
   int32_t level() const;
   void chooseTheme();
+  // The script host for the selected theme, trusted as far as the theme's folder is.
+  void makeScriptContext();
   void placePlayers();
   void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
   void runScript();

@@ -63,7 +63,7 @@ class LuaBridgeState {
     size_t memoryBytes;
     long instructionsPerCall;
   };
-  static constexpr Limits kDownloadedLimits{size_t(64) << 20, 200'000'000};
+  static constexpr Limits kDownloadedLimits{size_t(64) << 20, 10'000'000};
   // Replaces the limits of a restricted state (tests and fuzzing use small ones).
   void setLimits(lua_State* L, Limits limits);
   const Limits& limits() const noexcept { return limits_; }
