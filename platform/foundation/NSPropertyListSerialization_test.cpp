@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +114,34 @@ TEST(NSPropertyListSerializationTest, BinaryDatesKeepTheirFraction) {
   auto back = castRef<NSArray>(parse(data));
   ASSERT_TRUE(back);
   EXPECT_EQ(castRef<NSDate>(back->firstObject())->timeIntervalSinceReferenceDate(), 600000000.25);
+}
+
+// A binary date holds any double; whatever is read can be written again.
+TEST(NSPropertyListSerializationTest, DatesAtAndPastTheEdgeOfTheRangeAreReadAsDatesThatCanBeWritten) {
+  struct Case {
+    double stored;
+    double read;
+  } cases[] = {
+      {-1.5, -1.5},
+      {600000000.25, 600000000.25},
+      {2147483647.5, 2147483647},
+      {-2147483648.5, -2147483648},
+      {1e300, -2147483648},  // libplist's own conversion turns it negative
+      {-1e300, -2147483648},
+  };
+  for (const Case& c : cases) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &c.stored, sizeof bits);
+    std::string date = "\x33";
+    for (int shift = 56; shift >= 0; shift -= 8) date += char((bits >> shift) & 0xFF);
+    auto read = castRef<NSDate>(parse(bytesOf(binaryPlist({date}))));
+    ASSERT_TRUE(read) << c.stored;
+    EXPECT_EQ(read->timeIntervalSinceReferenceDate(), c.read) << c.stored;
+    for (NSPropertyListFormat format : {NSPropertyListBinaryFormat_v1_0, NSPropertyListXMLFormat_v1_0}) {
+      EXPECT_TRUE(NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(read, format, 0, nullptr))
+          << c.stored;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
