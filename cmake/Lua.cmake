@@ -12,7 +12,7 @@ endif()
 # The sources are copied so that our luaconf.h sits beside lua.h, where its quoted include looks.
 set(lua_dir ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_sources ${BOPBOP_LUA_SOURCE_DIR}/src/*.c ${BOPBOP_LUA_SOURCE_DIR}/src/*.h)
-list(FILTER lua_sources EXCLUDE REGEX "/lstrlib\\.c$")  # written patched below
+list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib|loslib|lmathlib|lbaselib)\\.c$")  # written patched below
 file(COPY ${lua_sources} DESTINATION ${lua_dir})
 
 file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/luaconf.h conf)
@@ -59,18 +59,27 @@ file(COPY_FILE ${lua_dir}/luaconf.h.new ${lua_dir}/luaconf.h ONLY_IF_DIFFERENT)
 # overflows the C stack, even under pcall) and backtracks without end ("a*a*a*..."). Each string
 # function call gets a depth limit and a budget of matcher steps, past which it raises
 # "pattern too complex". string.format's integer conversions saturate as above.
-file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/lstrlib.c strlib)
-macro(lua_strlib_edit from to)
-  string(FIND "${strlib}" "${from}" found)
+macro(lua_edit from to)
+  string(FIND "${unit_text}" "${from}" found)
   if(found EQUAL -1)
-    message(FATAL_ERROR "lstrlib.c did not take the edit of '${from}'")
+    message(FATAL_ERROR "${unit} did not take the edit of '${from}'")
   endif()
-  string(REPLACE "${from}" "${to}" strlib "${strlib}")
+  string(REPLACE "${from}" "${to}" unit_text "${unit_text}")
 endmacro()
-lua_strlib_edit("  int level;  /* total number of captures (finished or unfinished) */"
-                "  int level;  /* total number of captures (finished or unfinished) */\n  int matchdepth;\n  unsigned long steps;")
-lua_strlib_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
-                "static const char *match_body (MatchState *ms, const char *s, const char *p);
+macro(lua_unit_begin name)
+  set(unit ${name})
+  file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/${unit} unit_text)
+endmacro()
+macro(lua_unit_end)
+  file(WRITE ${lua_dir}/${unit}.new "${unit_text}")
+  file(COPY_FILE ${lua_dir}/${unit}.new ${lua_dir}/${unit} ONLY_IF_DIFFERENT)
+endmacro()
+
+lua_unit_begin(lstrlib.c)
+lua_edit("  int level;  /* total number of captures (finished or unfinished) */"
+         "  int level;  /* total number of captures (finished or unfinished) */\n  int matchdepth;\n  unsigned long steps;")
+lua_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
+         "static const char *match_body (MatchState *ms, const char *s, const char *p);
 static const char *match (MatchState *ms, const char *s, const char *p) {
   const char *r;
   if (ms->matchdepth-- == 0 || ++ms->steps > (1UL << 24))
@@ -80,14 +89,35 @@ static const char *match (MatchState *ms, const char *s, const char *p) {
   return r;
 }
 static const char *match_body (MatchState *ms, const char *s, const char *p) {\n  init:")
-lua_strlib_edit("ms.L = L;" "ms.L = L; ms.steps = 0;")
-lua_strlib_edit("ms.level = 0;" "ms.level = 0; ms.matchdepth = LUAI_MAXCCALLS;")
-lua_strlib_edit("(int)luaL_checknumber(L, arg)" "luai_saturatingint(luaL_checknumber(L, arg))")
-lua_strlib_edit("(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)"
-                "(unsigned LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
-lua_strlib_edit("(LUA_INTFRM_T)luaL_checknumber(L, arg)" "(LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
-file(WRITE ${lua_dir}/lstrlib.c.new "${strlib}")
-file(COPY_FILE ${lua_dir}/lstrlib.c.new ${lua_dir}/lstrlib.c ONLY_IF_DIFFERENT)
+lua_edit("ms.L = L;" "ms.L = L; ms.steps = 0;")
+lua_edit("ms.level = 0;" "ms.level = 0; ms.matchdepth = LUAI_MAXCCALLS;")
+lua_edit("(int)luaL_checknumber(L, arg)" "luai_saturatingint(luaL_checknumber(L, arg))")
+lua_edit("(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)"
+         "(unsigned LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
+lua_edit("(LUA_INTFRM_T)luaL_checknumber(L, arg)" "(LUA_INTFRM_T)luai_saturatinginteger(luaL_checknumber(L, arg))")
+lua_unit_end()
+
+# Times and date fields: numbers become time_t saturating, and date fields stay where the
+# library's offsets (year - 1900, month - 1) cannot overflow.
+lua_unit_begin(loslib.c)
+lua_edit("    res = (int)lua_tointeger(L, -1);"
+         "    res = luai_saturatingint(lua_tonumber(L, -1));\n    if (res < -INT_MAX / 2) res = -INT_MAX / 2;\n    if (res > INT_MAX / 2) res = INT_MAX / 2;")
+lua_edit("(time_t)luaL_checknumber" "(time_t)luai_checkinteger")
+lua_edit("(time_t)(luaL_checknumber(L, 1))" "(time_t)luai_saturatinginteger(luaL_checknumber(L, 1))")
+lua_edit("(time_t)(luaL_optnumber(L, 2, 0))" "(time_t)luai_saturatinginteger(luaL_optnumber(L, 2, 0))")
+lua_edit("#include \"lualib.h\"" "#include \"lualib.h\"\n#define luai_checkinteger(L, n) luai_saturatinginteger(luaL_checknumber(L, n))")
+lua_unit_end()
+
+# math.random(m, n): the interval's width in numbers, not in an int that overflows.
+lua_unit_begin(lmathlib.c)
+lua_edit("floor(r*(u-l+1))+l" "floor(r*((lua_Number)u-(lua_Number)l+1))+l")
+lua_unit_end()
+
+# unpack(t, i, j): the count in a wider integer than its ends.
+lua_unit_begin(lbaselib.c)
+lua_edit("  n = e - i + 1;  /* number of elements */"
+         "  n = (lua_Integer)e - i + 1 > INT_MAX ? 0 : e - i + 1;  /* number of elements */")
+lua_unit_end()
 
 set(lua_lib_sources)
 foreach(unit lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate

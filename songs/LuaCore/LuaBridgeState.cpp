@@ -19,7 +19,18 @@ namespace {
 // so that a script's own pcall cannot keep a stopped call going.
 constexpr int kHookInterval = 1000;
 
+// The engine's plain allocator, for what the closing state frees after the bridge state is gone.
+void* allocateWithoutLimits(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+// Finalized when the state closes (last of its userdata: it is the oldest).
 int destroyBridgeState(lua_State* L) {
+  lua_setallocf(L, allocateWithoutLimits, nullptr);
   static_cast<LuaBridgeState*>(lua_touserdata(L, 1))->~LuaBridgeState();
   return 0;
 }
