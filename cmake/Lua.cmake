@@ -12,7 +12,7 @@ endif()
 # The sources are copied so that our luaconf.h sits beside lua.h, where its quoted include looks.
 set(lua_dir ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_sources ${BOPBOP_LUA_SOURCE_DIR}/src/*.c ${BOPBOP_LUA_SOURCE_DIR}/src/*.h)
-list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib|loslib|lmathlib|lbaselib)\\.c$")  # written patched below
+list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib\\.c|loslib\\.c|lmathlib\\.c|lbaselib\\.c|lauxlib\\.h)$")  # written patched below
 file(COPY ${lua_sources} DESTINATION ${lua_dir})
 
 file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/luaconf.h conf)
@@ -111,6 +111,15 @@ lua_unit_end()
 # math.random(m, n): the interval's width in numbers, not in an int that overflows.
 lua_unit_begin(lmathlib.c)
 lua_edit("floor(r*(u-l+1))+l" "floor(r*((lua_Number)u-(lua_Number)l+1))+l")
+lua_unit_end()
+
+# Integer arguments of the libraries saturate into an int, as numbers do (2^31 is INT_MAX,
+# not INT_MIN, which string.rep would count down past).
+lua_unit_begin(lauxlib.h)
+lua_edit("#define luaL_checkint(L,n)\t((int)luaL_checkinteger(L, (n)))"
+         "#define luaL_checkint(L,n)\t(luai_saturatingint(luaL_checknumber(L, (n))))")
+lua_edit("#define luaL_optint(L,n,d)\t((int)luaL_optinteger(L, (n), (d)))"
+         "#define luaL_optint(L,n,d)\t(luai_saturatingint(luaL_optnumber(L, (n), (lua_Number)(d))))")
 lua_unit_end()
 
 # unpack(t, i, j): the count in a wider integer than its ends.

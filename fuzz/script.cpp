@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NSAutoreleasePool pool;
   Ref<BBHLuaContext> context = BBHLuaContext::context(LuaTrust::Downloaded);
-  if (lua_State* L = context->state()) LuaBridgeState::of(L).setLimits(L, {size_t(16) << 20, 200'000});
+  if (lua_State* L = context->state()) LuaBridgeState::of(L).setLimits(L, {size_t(4) << 20, 50'000});
   context->setValueForKey(NSDictionary::dictionaryWithEntries({{"list", NSArray::arrayWithObjects({1, "two"})}}), "settings");
   context->setCode(std::string(reinterpret_cast<const char*>(data), size));
   context->runWithEntryFunction("");
