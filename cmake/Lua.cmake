@@ -56,9 +56,12 @@ file(WRITE ${lua_dir}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"${mul
 file(COPY_FILE ${lua_dir}/luaconf.h.new ${lua_dir}/luaconf.h ONLY_IF_DIFFERENT)
 
 # Patterns: Lua 5.1's matcher recurses once per pattern item without a limit (a long "a?a?..."
-# overflows the C stack, even under pcall) and backtracks without end ("a*a*a*..."). Each string
-# function call gets a depth limit and a budget of matcher steps, past which it raises
-# "pattern too complex". string.format's integer conversions saturate as above.
+# overflows the C stack, even under pcall): past a depth of LUAI_MAXCCALLS it raises "pattern too
+# complex". It also backtracks without end ("a*a*a*...b"), inside one C call where no count hook
+# runs: the matcher counts its steps (calls and characters scanned) and runs the state's count
+# hook every 1000 of them, so a pattern spends a restricted state's instruction budget like code
+# does. Trusted states have no hook and match as before. string.format's integer conversions
+# saturate as above.
 macro(lua_edit from to)
   string(FIND "${unit_text}" "${from}" found)
   if(found EQUAL -1)
@@ -76,20 +79,27 @@ macro(lua_unit_end)
 endmacro()
 
 lua_unit_begin(lstrlib.c)
+lua_edit("#include \"lualib.h\"" "#include \"lualib.h\"\n#include \"ldo.h\"\n#include \"lstate.h\"")
 lua_edit("  int level;  /* total number of captures (finished or unfinished) */"
-         "  int level;  /* total number of captures (finished or unfinished) */\n  int matchdepth;\n  unsigned long steps;")
+         "  int level;  /* total number of captures (finished or unfinished) */\n  int matchdepth;\n  unsigned long steps, hookAt;")
 lua_edit("static const char *match (MatchState *ms, const char *s, const char *p) {\n  init:"
          "static const char *match_body (MatchState *ms, const char *s, const char *p);
 static const char *match (MatchState *ms, const char *s, const char *p) {
   const char *r;
-  if (ms->matchdepth-- == 0 || ++ms->steps > (1UL << 24))
+  if (ms->matchdepth-- == 0)
     luaL_error(ms->L, \"pattern too complex\");
+  if (++ms->steps >= ms->hookAt) {
+    ms->hookAt = ms->steps + 1000;
+    if (ms->L->hookmask & LUA_MASKCOUNT) luaD_callhook(ms->L, LUA_HOOKCOUNT, -1);
+  }
   r = match_body(ms, s, p);
   ms->matchdepth++;
   return r;
 }
 static const char *match_body (MatchState *ms, const char *s, const char *p) {\n  init:")
-lua_edit("ms.L = L;" "ms.L = L; ms.steps = 0;")
+lua_edit("    i++;\n  /* keeps trying to match with the maximum repetitions */"
+         "    i++;\n  ms->steps += i;\n  /* keeps trying to match with the maximum repetitions */")
+lua_edit("ms.L = L;" "ms.L = L; ms.steps = 0; ms.hookAt = 1000;")
 lua_edit("ms.level = 0;" "ms.level = 0; ms.matchdepth = LUAI_MAXCCALLS;")
 lua_edit("(int)luaL_checknumber(L, arg)" "luai_saturatingint(luaL_checknumber(L, arg))")
 lua_edit("(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)"

@@ -76,8 +76,8 @@ TEST_F(RestrictedThemeTest, AttacksAreRefusedStoppedOrRunSafely) {
       {"memory without end", "local s = 'x' while true do s = s .. s end", Outcome::Stopped,
        "Script 'default' stopped: past its memory limit of 64 MiB"},
       {"a pattern that backtracks without end",
-       "seen = select(2, pcall(string.find, string.rep('a', 40), string.rep('a*', 30) .. 'b'))", Outcome::Safe,
-       nullptr},
+       "seen = select(2, pcall(string.find, string.rep('a', 40), string.rep('a*', 30) .. 'b'))", Outcome::Stopped,
+       "Script 'default' stopped: past its instruction budget of 10000000 per call"},
       {"cutting the game's link to its controller", "game.gameController = 5", Outcome::Refused,
        "Attempt to set a read only property! BBHGame.gameController"},
   };

@@ -163,7 +163,7 @@ TEST(LuaTrustTest, DownloadedScriptAttacksAreRefusedStoppedOrRunSafely) {
       {"an endless loop inside pcall", "while true do pcall(function() while true do end end) end", Outcome::Stopped,
        "Script 'attack' stopped: past its instruction budget of 100000 per call"},
       {"a backtracking pattern", "result = select(2, pcall(string.find, string.rep('a', 40), string.rep('a*', 30) .. 'b'))",
-       Outcome::Safe, "pattern too complex"},
+       Outcome::Stopped, "Script 'attack' stopped: past its instruction budget of 100000 per call"},
       {"a pattern deeper than the C stack",
        "result = select(2, pcall(string.find, string.rep('a', 3e5), string.rep('a?', 3e5)))", Outcome::Safe,
        "pattern too complex"},
