@@ -14,6 +14,7 @@
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSData.h"
+#include "platform/runtime/SaturatingCast.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Utf8.h"
@@ -95,7 +96,7 @@ void KBMidiFile::encodeWithCoder(NSCoder* coder) const {
   coder->encodeDoubleForKey(timeDivision_, "timeDivision");
   coder->encodeDoubleForKey(tempo_, "exactTempo");
   // Readers that predate "exactTempo" take the whole beats.
-  coder->encodeIntegerForKey(static_cast<NSInteger>(tempo_), "tempo");
+  coder->encodeIntegerForKey(saturatingCast<NSInteger>(tempo_), "tempo");
   coder->encodeObjectForKey(makeRef<NSData>(rawData_), "rawData");
   coder->encodeObjectForKey(archivedArray(tempoChanges_), "tempoChanges");
 }
