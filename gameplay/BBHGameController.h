@@ -3,7 +3,8 @@
 // from its settings, drives every frame with the heartbeat timer, shows the pause menu and the
 // modal in-game alerts, decides when the game has ended and tells its delegate once.
 //
-//   making · the game's life · pausing and alerts · heartbeat · reports · properties
+//   making · the game's life · pausing and alerts · heartbeat · reports · the finished game ·
+//   properties
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIViewController.h"
+#include "songs/BBHFinishedGame.h"
 
 class BBHGameController;
 
@@ -30,7 +32,10 @@ class BBHGameControllerDelegate {
 inline constexpr char BBHGameWillStartNotificationName[] = "BBHGameWillStartNotificationName";
 inline constexpr char BBHGameDidStartNotificationName[] = "BBHGameDidStartNotificationName";
 
-class BBHGameController : public UIViewController, public UIAlertViewDelegate, public BBHGameViewDelegate {
+class BBHGameController : public UIViewController,
+                          public UIAlertViewDelegate,
+                          public BBHGameViewDelegate,
+                          public BBHFinishedGame {
   BOPBOP_CLASS(BBHGameController, UIViewController)
 
   static constexpr int32_t kPauseMenuTag = 1;
@@ -80,6 +85,15 @@ class BBHGameController : public UIViewController, public UIAlertViewDelegate, p
   // Live entities and loaded textures, by class and file name; nothing when there are none.
   void reportLeaks();
   void didReceiveMemoryWarning() override;
+
+  // ---- the finished game, for progress and awards (BBHGameController+FinishedGame.cpp) ----
+  Ref<BBHTrack> finishedTrack() const override;
+  Ref<NSNumber> finishedDifficultyLevel() const override;
+  int32_t finishedNumberOfPlayers() const override;
+  BBHFinishedPlayerResult firstPlayerResult() const override;
+  double finishedGameTime() const override;
+  double finishedGameDuration() const override;
+  Ref<NSDictionary> finishedGameSettings() const override { return gameSettings_; }
 
   // ---- properties ----
   const Ref<BBHGame>& game() const noexcept { return game_; }

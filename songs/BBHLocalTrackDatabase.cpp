@@ -3,6 +3,7 @@
 // Sections: building the library, lookups, changes, registration.
 
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -32,6 +33,7 @@ BBHLocalTrackDatabase::BBHLocalTrackDatabase() {
   Ref<NSMutableArray> downloaded = expireTracks(tracksInDirectory(documentsTracksPath()));
   tracks_->addObjectsFromArray(bundled);
   tracks_->addObjectsFromArray(downloaded);
+  for (const id& track : *tracks_) castRef<BBHTrack>(track)->loadLocalState();
   // A token, not this object, observes: the object has no reference of its own yet.
   resetObservation_ = NSNotificationCenter::defaultCenter()->addObserverForNameObjectUsingBlock(
       std::string("DEBUGResetUserData"), nullptr, [this](NSNotification*) { removeAllDownloads(); });
@@ -131,10 +133,13 @@ Ref<NSString> BBHLocalTrackDatabase::userVisibleNameForDifficultyLevel(const Ref
 
 // ---- changes ----------------------------------------------------------------------------------
 
-void BBHLocalTrackDatabase::changeTracks(const std::function<void(NSMutableArray&)>& change) { change(*tracks_); }
+void BBHLocalTrackDatabase::changeTracks(const std::function<void(NSMutableArray&)>& change) {
+  KeyValueObserving::changeValueForKey(this, "tracks", [&] { change(*tracks_); });
+}
 
 void BBHLocalTrackDatabase::addTrack(const Ref<BBHTrack>& track) {
   if (!track) return;
+  if (!track->isLocalStateLoaded()) track->loadLocalState();
   changeTracks([&track](NSMutableArray& tracks) {
     tracks.removeObject(track);
     tracks.addObject(track);

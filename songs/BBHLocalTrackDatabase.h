@@ -16,7 +16,7 @@
 class BBHLocalTrackDatabase : public NSObject {
   BOPBOP_CLASS(BBHLocalTrackDatabase, NSObject)
 
-  // Reads both folders and starts observing the development reset.
+  // Reads both folders, loads each song's progress once and starts observing the development reset.
   BBHLocalTrackDatabase();
   ~BBHLocalTrackDatabase() override;
 
@@ -36,7 +36,7 @@ class BBHLocalTrackDatabase : public NSObject {
   Ref<NSString> userVisibleNameForDifficultyLevel(const Ref<NSNumber>& level) const;
   bool isDifficultyLevelLocked(const Ref<NSNumber>& /*level*/) const noexcept { return false; }
 
-  // Replaces an equal package, moving the song to the end.
+  // Replaces an equal package, moving the song to the end; loads its progress if not yet done.
   void addTrack(const Ref<BBHTrack>& track);
   // Drops the package, then deletes its folder and progress archive; deletion errors are ignored.
   void removeTrack(const Ref<BBHTrack>& track);
@@ -45,9 +45,10 @@ class BBHLocalTrackDatabase : public NSObject {
 
   static std::string bundleTracksPath();
   static std::string documentsTracksPath();
+  // The folder's "<id>.track" entries as packages, in listing order; albums scan with it too.
+  static Ref<NSMutableArray> tracksInDirectory(const std::string& path);
 
  private:
-  static Ref<NSMutableArray> tracksInDirectory(const std::string& path);
   Ref<NSMutableArray> expireTracks(const Ref<NSMutableArray>& tracks);
   // Every change of `tracks` goes through here, one change per call, as key-value observers of
   // "tracks" expect.

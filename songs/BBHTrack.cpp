@@ -1,7 +1,7 @@
 #include "songs/BBHTrack.h"
 
 // Sections: reading a package (names, info.plist), paths, charts and the level of a game, themes,
-// progress attributes, equality, registration.
+// equality, registration. Progress is in BBHTrack+Progress.cpp.
 
 #include <functional>
 
@@ -150,10 +150,6 @@ Ref<NSString> BBHTrack::artworkFilePath() const {
   return trackPath_ ? trackPath_->stringByAppendingPathComponent("artwork.png") : nullptr;
 }
 
-std::string BBHTrack::localStatePath() const {
-  return pathIn(ApplicationHome::documentsPath(), std::string(textOf(uniqueID_)) + ".attribs");
-}
-
 // ---- charts and the level of a game -----------------------------------------------------------
 
 const Ref<NSMutableDictionary>& BBHTrack::midiFiles() {
@@ -217,21 +213,6 @@ Ref<BBHTheme> BBHTrack::themeForDifficultyLevel(const Ref<NSNumber>& level) cons
           pathIn(trackPath_->utf8(), "Level_" + levelText(level) + ".bbhTheme")))
     return own;
   return BBHTheme::createWithContentsOfDirectory(pathIn(trackPath_->utf8(), "default.bbhTheme"));
-}
-
-// ---- progress attributes ----------------------------------------------------------------------
-
-void BBHTrack::setAsBossTrackForDifficultyLevel(bool boss, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithBool(boss), "boss_track_level_" + levelText(level));
-}
-
-bool BBHTrack::isBossTrackForDifficultyLevel(const Ref<NSNumber>& level) const {
-  Ref<NSNumber> boss = castRef<NSNumber>(attributeForKey("boss_track_level_" + levelText(level)));
-  return boss && boss->boolValue();
-}
-
-void BBHTrack::setLockedForDifficultyLevel(bool locked, const Ref<NSNumber>& level) {
-  setAttributeForKey(NSNumber::numberWithBool(locked), "lock_state_level_" + levelText(level));
 }
 
 // ---- equality ---------------------------------------------------------------------------------

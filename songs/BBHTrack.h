@@ -92,12 +92,40 @@ class BBHTrack : public BBHAttributedObject {
   // exists (the game then uses the default theme).
   Ref<BBHTheme> themeForDifficultyLevel(const Ref<NSNumber>& level) const;
 
-  // ---- progress kept per level in the attributes
+  // ---- progress kept per level in the attributes (BBHTrack+Progress.cpp)
+  // Each setter stores its value and schedules one save of the song for the next run-loop turn;
+  // a missing or wrong-typed value reads as NO or 0.
   void setAsBossTrackForDifficultyLevel(bool boss, const Ref<NSNumber>& level);
   bool isBossTrackForDifficultyLevel(const Ref<NSNumber>& level) const;
   void setLockedForDifficultyLevel(bool locked, const Ref<NSNumber>& level);
+  void setCompletedForDifficultyLevel(bool completed, const Ref<NSNumber>& level);
+  bool isCompletedAtDifficultyLevel(const Ref<NSNumber>& level) const;
+  // A non-finite stored accuracy reads as 0.
+  void setBestAccuracyForDifficultyLevel(float accuracy, const Ref<NSNumber>& level);
+  float bestAccuracyForDifficultyLevel(const Ref<NSNumber>& level) const;
+  // One best score per level: the shakes argument is taken and not used.
+  void setBestScoreForDifficultyLevelUsingShakes(NSInteger score, const Ref<NSNumber>& level, bool shakes);
+  NSInteger bestScoreForDifficultyLevelUsingShakes(const Ref<NSNumber>& level, bool shakes) const;
+  // Nil removes it; nothing reads it.
+  void setThemeNameForDifficultyLevel(const Ref<NSString>& themeName, const Ref<NSNumber>& level);
+  // Notes credited as hits.
+  void setHandicapForDifficultyLevel(NSInteger handicap, const Ref<NSNumber>& level);
+  NSInteger handicapForDifficultyLevel(const Ref<NSNumber>& level) const;
+  // Empties the attributes and schedules a save.
+  void debugResetUserDataNotification(const id& notification);
+
   // The progress archive: "<id>.attribs" directly in Documents.
   std::string localStatePath() const;
+  // Sets every value of the archive into the attributes. An archive that does not decode to a
+  // dictionary of property-list values is logged and moved aside as "<id>.attribs.corrupt",
+  // before any save could replace it.
+  void loadLocalState();
+  bool isLocalStateLoaded() const noexcept { return localStateLoaded_; }
+  // Writes the attributes atomically; failures are ignored. A song whose archive was never
+  // loaded (a package read afresh) writes nothing, so it cannot replace the progress.
+  void saveLocalState();
+  // Cancels the song's scheduled saves and schedules one for the next turn.
+  void scheduleSaveLocalState();
 
   // ---- equality: by unique id, between objects of exactly the same class
   size_t hash() const override;
@@ -122,6 +150,8 @@ class BBHTrack : public BBHAttributedObject {
   bool locked_ = false;
   Ref<NSArray> difficultyLevels_;
   Ref<NSDictionary> levelThemes_;  // level as decimal text → theme name
+
+  bool localStateLoaded_ = false;
 
   bool midiFilesRead_ = false;
   Ref<NSMutableDictionary> midiFiles_;

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileData.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -64,6 +67,16 @@ Ref<NSData> FileData::dataWithContentsOfFile(const std::string& path, Ref<NSErro
   return makeRef<NSData>(std::move(bytes));
 }
 
+std::optional<std::string> FileData::textWithContentsOfFile(const std::string& path) {
+  Ref<NSError> error;
+  const Ref<NSData> data = dataWithContentsOfFile(path, &error);
+  if (!data) {
+    NSLog("Could not read %s: %@", path, error ? error->localizedDescription() : nullptr);
+    return std::nullopt;
+  }
+  return std::string(static_cast<const char*>(data->bytes()), data->length());
+}
+
 bool FileData::writeToFile(const uint8_t* bytes, size_t length, const std::string& path, bool atomically,
                            Ref<NSError>* error) {
   if (!atomically) {
@@ -104,4 +117,11 @@ bool FileData::writeDataToFile(const Ref<NSData>& data, const std::string& path,
                                Ref<NSError>* error) {
   if (!data) return reportError(error, errorWithDescription(NSCocoaErrorDomain, NSFileWriteUnknownError, "No data"));
   return writeToFile(static_cast<const uint8_t*>(data->bytes()), data->length(), path, atomically, error);
+}
+
+void FileData::setAsideCorruptFile(const std::string& path, std::string_view reason) {
+  std::string aside = path + ".corrupt";
+  bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
+  NSLog("%s does not decode (%s); %s %s", path.c_str(), std::string(reason).c_str(),
+        moved ? "moved aside to" : "could not be moved aside to", aside.c_str());
 }

@@ -4,7 +4,9 @@
 // as it was.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/NSObject.h"
@@ -15,8 +17,14 @@ class NSError;
 class FileData {
  public:
   static Ref<NSData> dataWithContentsOfFile(const std::string& path, Ref<NSError>* error = nullptr);
+  // The file's bytes as text; nothing, with a log line naming the file and the reason, when it
+  // cannot be read.
+  static std::optional<std::string> textWithContentsOfFile(const std::string& path);
   static bool writeToFile(const uint8_t* bytes, size_t length, const std::string& path, bool atomically,
                           Ref<NSError>* error = nullptr);
   static bool writeDataToFile(const Ref<NSData>& data, const std::string& path, bool atomically,
                               Ref<NSError>* error = nullptr);
+  // A file that did not decode is renamed "<path>.corrupt" (replacing an older one) and logged
+  // with the reason, so that the next save keeps the player's data for inspection.
+  static void setAsideCorruptFile(const std::string& path, std::string_view reason);
 };
