@@ -25,6 +25,8 @@
 #include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/BBHTheme.h"
+#include "songs/BBHThemeCenter.h"
 
 namespace {
 
