@@ -43,6 +43,10 @@ bool GLContext::presentRenderbuffer(GLenum target) {
   presentedRenderbuffer_ = GLuint(renderbuffer);
   presentedWidth_ = width;
   presentedHeight_ = height;
+  if (presentHandler_) {
+    glFlush();  // the handler's context reads what this one drew
+    return presentHandler_(presentedRenderbuffer_, width, height);
+  }
   return show(presentedRenderbuffer_, width, height);
 }
 

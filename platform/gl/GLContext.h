@@ -10,6 +10,7 @@
 #include <GLES/gl.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/gl/GLFrame.h"
 #include "platform/gl/GLLayer.h"
@@ -30,6 +31,14 @@ class GLContext : public NSObject {
   // The last presented frame; empty when nothing was presented or it cannot be read.
   GLFrame readPresentedFrame();
 
+  // A new context of the same kind whose renderbuffers and textures this one can use (a
+  // compositor reads a game's frames so); nil when none can be made.
+  virtual Ref<GLContext> createSharingContext() = 0;
+  // While set, presenting hands the renderbuffer to the handler instead of showing it: a
+  // compositor shows it among other things. The handler runs with this context current.
+  using PresentHandler = std::function<bool(GLuint renderbuffer, int32_t width, int32_t height)>;
+  void setPresentHandler(PresentHandler handler) { presentHandler_ = std::move(handler); }
+
  protected:
   virtual bool makeNativeCurrent() = 0;
   virtual void clearNativeCurrent() = 0;
@@ -44,4 +53,5 @@ class GLContext : public NSObject {
   int32_t presentedWidth_ = 0;
   int32_t presentedHeight_ = 0;
   GLuint readFramebuffer_ = 0;
+  PresentHandler presentHandler_;
 };

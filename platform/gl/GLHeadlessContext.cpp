@@ -49,7 +49,11 @@ const SharedDisplay& sharedDisplay() {
 
 }  // namespace
 
-Ref<GLHeadlessContext> GLHeadlessContext::create() {
+Ref<GLHeadlessContext> GLHeadlessContext::create() { return create(nullptr); }
+
+Ref<GLContext> GLHeadlessContext::createSharingContext() { return create(this); }
+
+Ref<GLHeadlessContext> GLHeadlessContext::create(const GLHeadlessContext* sharedWith) {
   const SharedDisplay& shared = sharedDisplay();
   if (shared.display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API)) return nullptr;
 
@@ -62,7 +66,8 @@ Ref<GLHeadlessContext> GLHeadlessContext::create() {
     return nullptr;
   }
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-  EGLContext context = eglCreateContext(shared.display, config, EGL_NO_CONTEXT, contextAttributes);
+  EGLContext context = eglCreateContext(shared.display, config, sharedWith ? sharedWith->context_ : EGL_NO_CONTEXT,
+                                        contextAttributes);
   if (context == EGL_NO_CONTEXT) return nullptr;
 
   EGLSurface surface = EGL_NO_SURFACE;

@@ -10,9 +10,12 @@ class GLHeadlessContext : public GLContext {
  public:
   // An OpenGL ES 1 context, or nil when EGL cannot make one.
   static Ref<GLHeadlessContext> create();
+  Ref<GLContext> createSharingContext() override;
 
   GLHeadlessContext(EGLDisplay display, EGLContext context, EGLSurface surface) noexcept
       : display_(display), context_(context), surface_(surface) {}
+  // Shares objects with `shared` unless it is nil.
+  static Ref<GLHeadlessContext> create(const GLHeadlessContext* shared);
   ~GLHeadlessContext() override;
 
  protected:

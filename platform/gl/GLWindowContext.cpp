@@ -1,19 +1,9 @@
 #include "platform/gl/GLWindowContext.h"
 
 #include "platform/gl/GLFramebufferFunctions.h"
+#include "platform/gl/GLTextureSize.h"
 
 #include <algorithm>
-
-namespace {
-
-// OpenGL ES 1.1 textures have power-of-two sides.
-int32_t powerOfTwoAtLeast(int32_t size) {
-  int32_t side = 1;
-  while (side < size) side *= 2;
-  return side;
-}
-
-}  // namespace
 
 void GLWindowContext::requestWindowAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -25,9 +15,23 @@ void GLWindowContext::requestWindowAttributes() {
 Ref<GLWindowContext> GLWindowContext::create(SDL_Window* window) {
   if (!window) return nullptr;
   requestWindowAttributes();
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  return createPair(window, nullptr);
+}
+
+Ref<GLContext> GLWindowContext::createSharingContext() {
+  Ref<GLContext> pair = createPair(window_, drawing_);
+  if (GLContext* current = currentContext()) setCurrentContext(current);  // making the pair changed it
+  return pair;
+}
+
+Ref<GLWindowContext> GLWindowContext::createPair(SDL_Window* window, SDL_GLContext shared) {
+  if (shared && SDL_GL_MakeCurrent(window, shared) != 0) return nullptr;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared ? 1 : 0);
   SDL_GLContext drawing = SDL_GL_CreateContext(window);
-  if (!drawing) return nullptr;
+  if (!drawing) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    return nullptr;
+  }
   // Created while the drawing context is current, so that it sees the same renderbuffers.
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
   SDL_GLContext presenting = SDL_GL_CreateContext(window);

@@ -13,6 +13,8 @@ class GLWindowContext : public GLContext {
   static void requestWindowAttributes();
   // A context drawing for the window, or nil when SDL cannot make one.
   static Ref<GLWindowContext> create(SDL_Window* window);
+  // Another pair on the same window sharing this one's objects.
+  Ref<GLContext> createSharingContext() override;
 
   GLWindowContext(SDL_Window* window, SDL_GLContext drawing, SDL_GLContext presenting) noexcept
       : window_(window), drawing_(drawing), presenting_(presenting) {}
@@ -25,6 +27,8 @@ class GLWindowContext : public GLContext {
 
  private:
   void drawFrameTexture(int32_t width, int32_t height);
+  // The pair of contexts, sharing with `shared` (a context of the window) unless it is nil.
+  static Ref<GLWindowContext> createPair(SDL_Window* window, SDL_GLContext shared);
 
   SDL_Window* window_;  // the application's, outlives the context
   SDL_GLContext drawing_;

@@ -1,5 +1,6 @@
 #pragma once
-// The device screen: 320 × 480 points, the application's frame below a 20-point status bar.
+// The device screen: 320 × 480 points; the application's frame lies below the 20-point status
+// bar, or fills the screen while the status bar is hidden.
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/runtime/NSObject.h"
@@ -10,5 +11,5 @@ class UIScreen : public NSObject {
   static Ref<UIScreen> mainScreen();
 
   CGRect bounds() const noexcept { return CGRectMake(0, 0, 320, 480); }
-  CGRect applicationFrame() const noexcept { return CGRectMake(0, 20, 320, 460); }
+  CGRect applicationFrame() const;
 };

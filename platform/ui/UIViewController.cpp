@@ -8,11 +8,19 @@ Ref<UIView> UIViewController::view() {
   return view_;
 }
 
+void UIViewController::setView(const Ref<UIView>& view) {
+  if (view_ && view_->viewController().get() == this) view_->setViewController(nullptr);
+  view_ = view;
+  if (view_) view_->setViewController(this);
+}
+
+Ref<UIResponder> UIViewController::nextResponder() const { return view_ ? view_->superview() : nullptr; }
+
 void UIViewController::loadView() { setView(makeRef<UIView>(UIScreen::mainScreen()->applicationFrame())); }
 
 void UIViewController::didReceiveMemoryWarning() {
   // A view on screen stays; one that is not is made again when it is next needed.
-  if (view_ && !view_->superview()) view_ = nullptr;
+  if (view_ && !view_->superview()) setView(nullptr);
 }
 
 bool UIViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) {

@@ -1,0 +1,1 @@
+bopbop_benchmark(ui_compositor_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_compositor_bench.cpp LIBS platform_ui)

@@ -1,0 +1,121 @@
+#include "platform/ui/SDLEventSource.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/testing/UITestScope.h"
+
+namespace {
+
+class Pad : public UIView {
+ public:
+  using UIView::UIView;
+  void touchesBeganWithEvent(NSSet* touches, UIEvent*) override { note("began", touches); }
+  void touchesMovedWithEvent(NSSet* touches, UIEvent*) override { note("moved", touches); }
+  void touchesEndedWithEvent(NSSet* touches, UIEvent*) override { note("ended", touches); }
+  void touchesCancelledWithEvent(NSSet* touches, UIEvent*) override { note("cancelled", touches); }
+  struct Entry {
+    std::string phase;
+    CGPoint location, previous;
+    NSUInteger taps;
+    UITouch* touch;
+  };
+  std::vector<Entry> entries;
+
+ private:
+  void note(const char* phase, NSSet* touches) {
+    auto* touch = dynamic_cast<UITouch*>(touches->anyObject().get());
+    entries.push_back({phase, touch->locationInView(this), touch->previousLocationInView(this), touch->tapCount(), touch});
+  }
+};
+
+class SDLEventSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override { SDL_Quit(); }
+
+  void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  void finger(Uint32 type, float x, float y, SDL_FingerID id = 5) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.touchId = 1;
+    event.tfinger.fingerId = id;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    push(event);
+  }
+  void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.which = which;
+      event.motion.x = x, event.motion.y = y;
+    } else {
+      event.button.which = which;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.x = x, event.button.y = y;
+    }
+    push(event);
+  }
+
+  UITestScope scope;
+  Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+  Ref<Pad> pad = makeRef<Pad>(CGRectMake(0, 0, 320, 480));
+  Ref<SDLEventSource> source = makeRef<SDLEventSource>(nullptr);
+};
+
+TEST_F(SDLEventSourceTest, AFingerAndItsMouseCopyAreOneTouchWithItsPreviousLocation) {
+  finger(SDL_FINGERDOWN, 0.25f, 0.5f);
+  mouse(SDL_MOUSEBUTTONDOWN, 80, 240, SDL_TOUCH_MOUSEID);
+  finger(SDL_FINGERMOTION, 0.5f, 0.5f);
+  mouse(SDL_MOUSEMOTION, 160, 240, SDL_TOUCH_MOUSEID);
+  finger(SDL_FINGERUP, 0.5f, 0.5f);
+  mouse(SDL_MOUSEBUTTONUP, 160, 240, SDL_TOUCH_MOUSEID);
+  source->pumpEvents();
+  ASSERT_EQ(pad->entries.size(), 3u);
+  EXPECT_EQ(pad->entries[0].phase, "began");
+  EXPECT_EQ(pad->entries[0].location, CGPointMake(80, 240));
+  EXPECT_EQ(pad->entries[1].phase, "moved");
+  EXPECT_EQ(pad->entries[1].location, CGPointMake(160, 240));
+  EXPECT_EQ(pad->entries[1].previous, CGPointMake(80, 240));
+  EXPECT_EQ(pad->entries[2].phase, "ended");
+  EXPECT_EQ(pad->entries[0].touch, pad->entries[2].touch);
+}
+
+TEST_F(SDLEventSourceTest, TheMouseIsOneFingerWhilePressedAndTapsTwice) {
+  mouse(SDL_MOUSEMOTION, 10, 10);  // not pressed: nothing
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+  mouse(SDL_MOUSEBUTTONUP, 100, 100);
+  source->pumpEvents();
+  scope.runFor(0.2);
+  mouse(SDL_MOUSEBUTTONDOWN, 104, 100);
+  mouse(SDL_MOUSEMOTION, 106, 100);
+  mouse(SDL_MOUSEBUTTONUP, 106, 100);
+  source->pumpEvents();
+  ASSERT_EQ(pad->entries.size(), 5u);
+  EXPECT_EQ(pad->entries[0].taps, 1u);
+  EXPECT_EQ(pad->entries[2].phase, "began");
+  EXPECT_EQ(pad->entries[2].taps, 2u);
+  EXPECT_EQ(pad->entries[3].previous, CGPointMake(104, 100));
+}
+
+TEST_F(SDLEventSourceTest, LosingTheFocusCancelsTouches) {
+  finger(SDL_FINGERDOWN, 0.5f, 0.5f, 1);
+  finger(SDL_FINGERDOWN, 0.6f, 0.6f, 2);  // a second finger: the pad takes one at a time
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(focus);
+  finger(SDL_FINGERUP, 0.5f, 0.5f, 1);
+  source->pumpEvents();
+  ASSERT_EQ(pad->entries.size(), 2u);
+  EXPECT_EQ(pad->entries[1].phase, "cancelled");
+  EXPECT_FALSE(UIApplication::sharedApplication()->isActive());
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// The application's run: the shared application with a delegate of the named class, the screen
+// (an SDL window; headless on EGL when there is no display or `headless` is set), the compositor
+// and, with a window, the SDL event source and the desktop's URL opener. The delegate is launched,
+// the main run loop runs until it is stopped (a quit request) or has nothing left to do, and the
+// delegate then hears applicationWillTerminate:.
+//
+// Returns 0, or 1 when the delegate class or the screen cannot be made.
+
+int UIApplicationMain(const char* delegateClassName, bool headless);
