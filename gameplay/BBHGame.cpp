@@ -27,6 +27,8 @@
 #include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/BBHTheme.h"
+#include "songs/BBHThemeCenter.h"
 
 namespace {
 
@@ -106,6 +108,13 @@ void BBHGame::setup() {
   if (isOnlineGame()) addChild(makeRef<BBHLivePlayMonitor>(gameController()));
 
   scriptHash_ = BBHGameScript::run(*luaContext_, level());
+  if (luaContext_->isStopped()) {
+    // A downloaded theme that broke a limit (its host logged which): the game goes on with the
+    // default theme.
+    BBHThemeCenter::currentCenter()->selectTheme(BBHTheme::defaultTheme());
+    luaContext_ = BBHGameScript::makeHost(id(this));
+    scriptHash_ = BBHGameScript::run(*luaContext_, level());
+  }
   handOutNotes();
   buildGameDrivers();
 

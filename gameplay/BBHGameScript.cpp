@@ -36,6 +36,7 @@ Ref<BBHLuaContext> BBHGameScript::makeHost(const id& game) {
   const Ref<BBHTheme>& theme = BBHThemeCenter::currentCenter()->theme();
   const bool bundled = theme && isInside(theme->themePath()->utf8(), BBHTheme::bundleThemesFolder());
   const Ref<BBHLuaContext> host = BBHLuaContext::context(bundled ? LuaTrust::Bundle : LuaTrust::Downloaded);
+  if (theme && theme->uniqueID()) host->setScriptName(theme->uniqueID()->utf8());  // for the stop log
   host->setValueForKey(game, "game");
   return host;
 }

@@ -10,8 +10,10 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/SaturatingCast.h"
 #include "songs/BBHDownloadableItemKeys.h"
 #include "songs/BBHTrackInstrument.h"
 #include "songs/ChartArchive.h"
@@ -57,6 +59,20 @@ Ref<BBHTrack> BBHTrack::createWithContentsOfDirectory(const std::string& path) {
   track->uniqueID_ = uniqueID;
   track->trackPath_ = folder;
   track->readInfo(*info);
+  return track;
+}
+
+Ref<BBHTrack> BBHTrack::createWithPackageData(std::string_view uniqueID, const Ref<NSData>& info,
+                                              const Ref<NSData>& charts) {
+  Ref<NSDictionary> dictionary = castRef<NSDictionary>(
+      NSPropertyListSerialization::propertyListWithDataOptionsFormatError(info, NSPropertyListImmutable, nullptr, nullptr));
+  if (!dictionary) return nullptr;
+  Ref<BBHTrack> track = makeRef<BBHTrack>();
+  track->uniqueID_ = NSString::stringWithUTF8String(uniqueID);
+  if (!track->uniqueID_) return nullptr;
+  track->readInfo(*dictionary);
+  track->midiFilesRead_ = true;
+  if (charts) track->midiFiles_ = chart_archive::chartsFromData(charts);
   return track;
 }
 
@@ -160,7 +176,7 @@ void BBHTrack::selectDifficultyLevel(const Ref<NSNumber>& level) {
   if (!charts || charts->count() == 0) return;
   Ref<KBMidiFile> chart = castRef<KBMidiFile>(charts->objectForKey(id(chartLevel)));
   if (!chart) chart = castRef<KBMidiFile>(charts->entries().back().second);
-  tempo_ = static_cast<NSInteger>(chart->tempo());
+  tempo_ = saturatingCast<NSInteger>(chart->tempo());  // a hostile chart's tempo may be any number
   for (const Ref<KBMidiTrack>& track : chart->tracks()) {
     id instrument = BBHTrackInstrument::instrumentWithMidiTrack(track);
     auto* played = dynamic_cast<BBHTrackInstrument*>(instrument.get());

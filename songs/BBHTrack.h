@@ -28,6 +28,9 @@ class BBHTrack : public BBHAttributedObject {
   // initWithContentsOfDirectory:. Nil, with a log line, when the folder has no readable
   // info.plist or its name is no plain song id.
   static Ref<BBHTrack> createWithContentsOfDirectory(const std::string& path);
+  // A package's info.plist and chart archive read from memory, with no folder behind them; nil
+  // when the info is no readable dictionary.
+  static Ref<BBHTrack> createWithPackageData(std::string_view uniqueID, const Ref<NSData>& info, const Ref<NSData>& charts);
 
   // ---- metadata
   const Ref<NSString>& uniqueID() const noexcept { return uniqueID_; }

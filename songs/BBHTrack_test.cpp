@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 #include "songs/testing/SongPackageFixture.h"
 
 namespace {
@@ -198,6 +201,24 @@ TEST_F(BBHTrackTest, SelectingALevelMakesTheInstrumentsOfItsChart) {
   track->selectDifficultyLevel(nullptr);
   EXPECT_FALSE(track->selectedDifficultyLevel());
   EXPECT_EQ(track->instruments()->count(), 0u);
+}
+
+TEST_F(BBHTrackTest, TempiNoIntegerHoldsSaturate) {
+  struct Case {
+    double exactTempo;
+    NSInteger tempo;
+  } cases[] = {{1e300, std::numeric_limits<NSInteger>::max()},
+               {-1e300, std::numeric_limits<NSInteger>::min()},
+               {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    Ref<NSData> charts = chart_archive::archivedCharts(NSDictionary::dictionaryWithEntries({{1, chart(c.exactTempo, {1})}}));
+    Ref<NSData> info = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(
+        infoWithLevels("Tempo", {1}), NSPropertyListXMLFormat_v1_0, 0, nullptr);
+    Ref<BBHTrack> track = BBHTrack::createWithPackageData("tempo", info, charts);
+    ASSERT_TRUE(track);
+    track->selectDifficultyLevel(level(1));
+    EXPECT_EQ(track->tempo(), c.tempo) << c.exactTempo;
+  }
 }
 
 class DriverTestInstrument : public NSObject, public BBHTrackInstrument {

@@ -9,23 +9,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/SaturatingCast.h"
-
-namespace {
-
-
-template <class T>
-void put(void* bytes, T value) {
-  std::memcpy(bytes, &value, sizeof value);
-}
-
-template <class T>
-T get(const void* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-}  // namespace
+#include "platform/runtime/SlotBytes.h"
 
 NSNumber::NSNumber(char code, int64_t value) : kind_(Kind::Signed), signed_(value) { code_[0] = code; }
 NSNumber::NSNumber(char code, uint64_t value) : kind_(Kind::Unsigned), unsigned_(value) { code_[0] = code; }
@@ -59,19 +43,19 @@ Ref<NSNumber> NSNumber::numberWithDouble(double value) { return Ref<NSNumber>(ne
 
 Ref<NSNumber> NSNumber::numberWithBytes(const void* bytes, char typeCode) {
   switch (typeCode) {
-    case 'B': return numberWithBool(get<bool>(bytes));
-    case 'c': return Ref<NSNumber>(new NSNumber('c', int64_t(get<int8_t>(bytes))));
-    case 'C': return numberWithUnsignedChar(get<uint8_t>(bytes));
-    case 's': return numberWithShort(get<int16_t>(bytes));
-    case 'S': return numberWithUnsignedShort(get<uint16_t>(bytes));
-    case 'i': return numberWithInt(get<int32_t>(bytes));
-    case 'I': return numberWithUnsignedInt(get<uint32_t>(bytes));
-    case 'l': return Ref<NSNumber>(new NSNumber('l', int64_t(get<int32_t>(bytes))));
-    case 'L': return Ref<NSNumber>(new NSNumber('L', uint64_t(get<uint32_t>(bytes))));
-    case 'q': return numberWithLongLong(get<int64_t>(bytes));
-    case 'Q': return numberWithUnsignedLongLong(get<uint64_t>(bytes));
-    case 'f': return numberWithFloat(get<float>(bytes));
-    case 'd': return numberWithDouble(get<double>(bytes));
+    case 'B': return numberWithBool(readSlot<bool>(bytes));
+    case 'c': return Ref<NSNumber>(new NSNumber('c', int64_t(readSlot<int8_t>(bytes))));
+    case 'C': return numberWithUnsignedChar(readSlot<uint8_t>(bytes));
+    case 's': return numberWithShort(readSlot<int16_t>(bytes));
+    case 'S': return numberWithUnsignedShort(readSlot<uint16_t>(bytes));
+    case 'i': return numberWithInt(readSlot<int32_t>(bytes));
+    case 'I': return numberWithUnsignedInt(readSlot<uint32_t>(bytes));
+    case 'l': return Ref<NSNumber>(new NSNumber('l', int64_t(readSlot<int32_t>(bytes))));
+    case 'L': return Ref<NSNumber>(new NSNumber('L', uint64_t(readSlot<uint32_t>(bytes))));
+    case 'q': return numberWithLongLong(readSlot<int64_t>(bytes));
+    case 'Q': return numberWithUnsignedLongLong(readSlot<uint64_t>(bytes));
+    case 'f': return numberWithFloat(readSlot<float>(bytes));
+    case 'd': return numberWithDouble(readSlot<double>(bytes));
     default: return nullptr;
   }
 }
@@ -127,21 +111,21 @@ Ref<NSString> NSNumber::stringValue() const { return makeRef<NSString>(descripti
 
 bool NSNumber::getValueAs(char typeCode, void* bytes) const {
   switch (typeCode) {
-    case 'B': put(bytes, boolValue()); return true;
+    case 'B': writeSlot(bytes, boolValue()); return true;
     case 'c':
-      put(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? saturatingCast<int8_t>(floating_) : longLongValue()));
+      writeSlot(bytes, static_cast<int8_t>(kind_ == Kind::Floating ? saturatingCast<int8_t>(floating_) : longLongValue()));
       return true;
-    case 'C': put(bytes, unsignedCharValue()); return true;
-    case 's': put(bytes, shortValue()); return true;
-    case 'S': put(bytes, unsignedShortValue()); return true;
+    case 'C': writeSlot(bytes, unsignedCharValue()); return true;
+    case 's': writeSlot(bytes, shortValue()); return true;
+    case 'S': writeSlot(bytes, unsignedShortValue()); return true;
     case 'i':
-    case 'l': put(bytes, int32_t(intValue())); return true;
+    case 'l': writeSlot(bytes, int32_t(intValue())); return true;
     case 'I':
-    case 'L': put(bytes, uint32_t(unsignedIntValue())); return true;
-    case 'q': put(bytes, int64_t(longLongValue())); return true;
-    case 'Q': put(bytes, uint64_t(unsignedLongLongValue())); return true;
-    case 'f': put(bytes, floatValue()); return true;
-    case 'd': put(bytes, doubleValue()); return true;
+    case 'L': writeSlot(bytes, uint32_t(unsignedIntValue())); return true;
+    case 'q': writeSlot(bytes, int64_t(longLongValue())); return true;
+    case 'Q': writeSlot(bytes, uint64_t(unsignedLongLongValue())); return true;
+    case 'f': writeSlot(bytes, floatValue()); return true;
+    case 'd': writeSlot(bytes, doubleValue()); return true;
     default: return false;
   }
 }

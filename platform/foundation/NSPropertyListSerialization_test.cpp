@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -118,6 +119,34 @@ TEST(NSPropertyListSerializationTest, BinaryDatesKeepTheirFraction) {
   EXPECT_EQ(castRef<NSDate>(back->firstObject())->timeIntervalSinceReferenceDate(), 600000000.25);
 }
 
+// A binary date holds any double; whatever is read can be written again.
+TEST(NSPropertyListSerializationTest, DatesAtAndPastTheEdgeOfTheRangeAreReadAsDatesThatCanBeWritten) {
+  struct Case {
+    double stored;
+    double read;
+  } cases[] = {
+      {-1.5, -1.5},
+      {600000000.25, 600000000.25},
+      {2147483647.5, 2147483647},
+      {-2147483648.5, -2147483648},
+      {1e300, -2147483648},  // libplist's own conversion turns it negative
+      {-1e300, -2147483648},
+  };
+  for (const Case& c : cases) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &c.stored, sizeof bits);
+    std::string date = "\x33";
+    for (int shift = 56; shift >= 0; shift -= 8) date += char((bits >> shift) & 0xFF);
+    auto read = castRef<NSDate>(parse(bytesOf(binaryPlist({date}))));
+    ASSERT_TRUE(read) << c.stored;
+    EXPECT_EQ(read->timeIntervalSinceReferenceDate(), c.read) << c.stored;
+    for (NSPropertyListFormat format : {NSPropertyListBinaryFormat_v1_0, NSPropertyListXMLFormat_v1_0}) {
+      EXPECT_TRUE(NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(read, format, 0, nullptr))
+          << c.stored;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
                          testing::Values(NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0));
 
@@ -188,6 +217,9 @@ TEST(NSPropertyListSerializationTest, HostileInputAnswersNilWithAnError) {
       {"truncated XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b"},
       {"garbage", "this is not a property list"},
       {"invalid UTF-8 string", "<plist><string>\xC3\x28</string></plist>"},
+      // libplist would stop the program on these keys.
+      {"UTF-16 key holding U+0000", binaryPlist({"\xD1\x01\x02", std::string("\x62\x00\x00\x00\xE9", 5), "\x10\x01"})},
+      {"ASCII key holding U+0000", binaryPlist({"\xD1\x01\x02", std::string("\x52" "a\0", 3), "\x10\x01"})},
   };
   for (const auto& test : cases) {
     Ref<NSError> error;

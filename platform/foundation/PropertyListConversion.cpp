@@ -62,9 +62,15 @@ id objectFrom(plist_t node, NSPropertyListMutabilityOptions mutability) {
       return makeRef<NSData>(std::move(copy));
     }
     case PLIST_DATE: {
+      // libplist answers the whole seconds truncated toward zero and the fraction's size; a
+      // date past its 32-bit range comes back as garbage, held here inside what a property list
+      // can be written with again.
       int32_t seconds = 0, microseconds = 0;
       plist_get_date_val(node, &seconds, &microseconds);
-      return NSDate::dateWithTimeIntervalSinceReferenceDate(double(seconds) + double(microseconds) / 1e6);
+      const double fraction = std::min(std::fabs(double(microseconds)), 999999.0) / 1e6;
+      const double interval = seconds < 0 ? double(seconds) - fraction : double(seconds) + fraction;
+      return NSDate::dateWithTimeIntervalSinceReferenceDate(
+          std::clamp(interval, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
     }
     case PLIST_UID: {
       uint64_t value = 0;

@@ -45,7 +45,31 @@ class BinaryScan {
     bool container = false;
     uint64_t firstRef = 0;  // byte position of the references of a container
     uint64_t refCount = 0;
+    bool isDictionary = false;  // its first half of references are the keys
   };
+
+  // libplist stops the program on a dictionary key whose text holds U+0000 (it measures keys
+  // with strlen). Each key object is read once, however often it is used.
+  bool keyHoldsNul(uint64_t object) {
+    if (keyVerdict_.empty()) keyVerdict_.assign(count_, kUnknown);
+    if (keyVerdict_[object] != kUnknown) return keyVerdict_[object] == kHoldsNul;
+    // Not inspected yet, so every bound is checked here too; a bad object is refused by its walk.
+    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    if (offset < kHeaderLength || offset >= tableStart_) return false;
+    uint8_t kind = bytes_[offset] >> 4;
+    uint64_t items = bytes_[offset] & 0x0F;
+    uint64_t position = offset + 1;
+    const uint64_t unit = kind == 0x6 ? 2 : 1;
+    bool holds = false;
+    if ((kind == 0x5 || kind == 0x6) && (items != 0xF || readLength(position, items)) &&
+        items <= (tableStart_ - position) / unit) {
+      for (uint64_t i = 0; i < items && !holds; ++i) {
+        holds = bytes_[position + i * unit] == 0 && (unit == 1 || bytes_[position + i * unit + 1] == 0);
+      }
+    }
+    keyVerdict_[object] = holds ? kHoldsNul : kClean;
+    return holds;
+  }
 
   // Reads an object's header; containers get their reference range.
   bool inspect(uint64_t object, Node& node, std::string& problem) {
@@ -84,6 +108,7 @@ class BinaryScan {
           node.container = true;
           node.firstRef = position;
           node.refCount = kind == 0xD ? 2 * items : items;
+          node.isDictionary = kind == 0xD;
         }
         size = items * unit;
         break;
@@ -164,6 +189,9 @@ class BinaryScan {
       uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
       ++frame.next;
       if (child >= count_) return "reference out of range";
+      if (frame.node.isDictionary && frame.next <= frame.node.refCount / 2 && keyHoldsNul(child)) {
+        return "a dictionary key holds U+0000";
+      }
       if (state[child] == kOpen) return "object contains itself";
       if (state[child] == kUnseen) {
         // Pushing may move the stack, so `frame` is not touched after this.
@@ -181,6 +209,8 @@ class BinaryScan {
   size_t refWidth_ = 0;
   uint64_t count_ = 0;
   uint64_t tableStart_ = 0;
+  enum : uint8_t { kUnknown, kClean, kHoldsNul };
+  std::vector<uint8_t> keyVerdict_;
 };
 
 }  // namespace

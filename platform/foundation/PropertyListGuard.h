@@ -4,9 +4,10 @@
 // stack or make it build an exponential tree; these checks refuse such input in linear time.
 //
 // Binary: the trailer and offset table lie inside the data, every reference names an object,
-// no object contains itself, nesting stays within kMaxDepth and the expanded tree stays
-// proportional to the input. XML: nesting stays within kMaxDepth. Nesting counts the containers
-// on a path (arrays, dictionaries, sets, empty ones too); exactly kMaxDepth is accepted.
+// no object contains itself, nesting stays within kMaxDepth, the expanded tree stays
+// proportional to the input, and no dictionary key holds U+0000. XML: nesting stays within
+// kMaxDepth. Nesting counts the containers on a path (arrays, dictionaries, sets, empty ones
+// too); exactly kMaxDepth is accepted.
 
 #include <cstddef>
 #include <cstdint>

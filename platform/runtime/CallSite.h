@@ -32,8 +32,9 @@ class CallSite<R(A...)> {
   R operator()(NSObject* receiver, A... arguments) const {
     const Method* method = receiver ? lookup(receiver->objectClass()) : nullptr;
     if (!method) return R();
-    std::tuple<typename TypeCode<runtime_detail::Bare<A>>::Slot...> slots(
-        TypeCode<runtime_detail::Bare<A>>::toSlot(arguments)...);
+    // Braces: with no arguments, parentheses would declare a function.
+    std::tuple<typename TypeCode<runtime_detail::Bare<A>>::Slot...> slots{
+        TypeCode<runtime_detail::Bare<A>>::toSlot(arguments)...};
     void* pointers[sizeof...(A) + 1] = {};
     std::apply(
         [&](auto&... slot) {

@@ -40,10 +40,11 @@ BBHLuaContext::BBHLuaContext(LuaTrust trust) : LCLua(trust), metadata_(NSMutable
 Ref<BBHLuaContext> BBHLuaContext::context(LuaTrust trust) { return makeRef<BBHLuaContext>(trust); }
 
 void BBHLuaContext::runWithEntryFunction(std::string_view entry) {
-  if (!L_) return;
+  if (!ready()) return;
   std::string text = entry.empty() ? code_ : code_ + "\n\n" + std::string(entry) + "();\n";
+  EntryCall call(*this);
   RunningScope running;
-  if (loadLuaBuffer(L_, text, "theme.cfg") != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
+  if (loadLuaBuffer(L_, text, "theme.cfg") != 0 || lua_objc_pcall(L_, 0, 0) != 0) {
     NSLog("error: %@", lua_tostring(L_, -1));
     lua_pop(L_, 1);
   }
@@ -52,7 +53,7 @@ void BBHLuaContext::runWithEntryFunction(std::string_view entry) {
 // ---- globals by key ---------------------------------------------------------------------------
 
 void BBHLuaContext::setValueForKey(const id& value, std::string_view key) {
-  if (!L_) return;
+  if (!ready()) return;
   if (lua_objc_pushpropertylist(L_, value.get())) {
     metadata_->removeObjectForKey(key);
   } else {
@@ -64,12 +65,12 @@ void BBHLuaContext::setValueForKey(const id& value, std::string_view key) {
 
 id BBHLuaContext::valueForKey(std::string_view key) {
   if (key == "self") return id(this);
-  if (!L_) return nullptr;
+  if (!ready()) return nullptr;
   getGlobal(key);
   id value;
   id marker = metadata_->objectForKey(key);
   if (auto* text = dynamic_cast<NSString*>(marker.get()); text && text->utf8() == LCIsNonPlistObject) {
-    value = id(lua_objc_getid(L_, -1));
+    value = lua_objc_toid(L_, -1);
   } else {
     value = lua_objc_topropertylist(L_, -1);
     if (dynamic_cast<NSNull*>(value.get())) value = nullptr;
@@ -98,11 +99,13 @@ void BBHLuaContext::setValueForKeyPath(const id& value, std::string_view keyPath
 // ---- pausing ----------------------------------------------------------------------------------
 
 void BBHLuaContext::pause() {
-  if (L_) lua_objc_yield(L_);
+  if (ready()) lua_objc_yield(L_);
 }
 
 void BBHLuaContext::resume() {
-  if (L_) lua_objc_resume(L_);
+  if (!ready()) return;
+  EntryCall call(*this);
+  lua_objc_resume(L_);
 }
 
 bool BBHLuaContext::isPaused() const { return L_ && lua_status(L_) == LUA_YIELD; }

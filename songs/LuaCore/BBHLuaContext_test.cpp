@@ -110,4 +110,18 @@ TEST_F(BBHLuaContextTest, PausingInsideAProtectedRunIsAnError) {
   EXPECT_EQ(lua_gettop(context->state()), 0);
 }
 
+TEST_F(BBHLuaContextTest, APauseOutsideABridgedCallIsDroppedByTheNextCall) {
+  auto view = makeRef<LuaTestView>();
+  context->setValueForKey(view, "view");
+  context->setCode("function onBeat() local step = view.step; step(nil); view:missing(); view:step(); beats = 1 end");
+  context->runWithEntryFunction("");
+  NSLogCapture log;
+  context->pause();  // no call is running
+  context->callFunctionWithArg("onBeat", nullptr);
+  EXPECT_EQ(context->valueForKey("beats")->description(), "1");
+  EXPECT_EQ(view->steps, 1);
+  ASSERT_EQ(log.lines().size(), 1u);  // the missing method's warning, and no yield error
+  EXPECT_TRUE(log.lines()[0].starts_with("Warning: Receiver method signature is nil")) << log.lines()[0];
+}
+
 }  // namespace

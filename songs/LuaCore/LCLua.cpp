@@ -14,6 +14,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "songs/LuaCore/LuaBridgeState.h"
 #include "songs/LuaCore/LuaChunk.h"
 #include "songs/LuaCore/LuaStack.h"
 #include "songs/LuaCore/LuaTypeConversion.h"
@@ -81,6 +82,17 @@ void LCLua::tearDown() {
   L_ = nullptr;
 }
 
+LCLua::EntryCall::EntryCall(LCLua& host) : host_(host) {
+  if (host.entryDepth_++ == 0) LuaBridgeState::of(host.L_).beginEntryCall(host.L_);
+}
+
+LCLua::EntryCall::~EntryCall() {
+  const LuaBridgeState& bridge = LuaBridgeState::of(host_.L_);
+  if (--host_.entryDepth_ > 0 || bridge.brokenLimit().empty() || host_.stopped_) return;
+  host_.stopped_ = true;
+  NSLog("Script '%@' stopped: past its %s", host_.scriptName_, bridge.brokenLimit());
+}
+
 LCLua::RunningScope::RunningScope() {
   const Ref<NSMutableDictionary>& dictionary = NSThread::currentThread()->threadDictionary();
   outer_ = bool(dictionary->objectForKey(LCRunningInLuaKey));
@@ -94,23 +106,25 @@ LCLua::RunningScope::~RunningScope() {
 // ---- running ----------------------------------------------------------------------------------
 
 void LCLua::runBuffer(std::string_view code) {
-  if (!L_) return;
+  if (!ready()) return;
+  EntryCall entry(*this);
   RunningScope running;
-  if (loadLuaBuffer(L_, code, nullptr) != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
+  if (loadLuaBuffer(L_, code, nullptr) != 0 || lua_objc_pcall(L_, 0, 0) != 0) {
     error("Error: %s\n", lua_tostring(L_, -1));
     lua_pop(L_, 1);
   }
 }
 
 void LCLua::runFileAtPath(std::string_view path) {
-  if (!L_) return;
+  if (!ready()) return;
+  EntryCall entry(*this);
   RunningScope running;
   lua_pushlstring(L_, path.data(), path.size());
   setGlobal("LCLuaRunFile");
   Ref<NSString> directory = makeRef<NSString>(std::string(path))->stringByDeletingLastPathComponent();
   lua_pushlstring(L_, directory->utf8().data(), directory->utf8().size());
   setGlobal("LCLuaRunFileDirectory");
-  if (loadLuaFile(L_, std::string(path)) != 0 || lua_pcall(L_, 0, 0, 0) != 0) {
+  if (loadLuaFile(L_, std::string(path)) != 0 || lua_objc_pcall(L_, 0, 0) != 0) {
     error("Error: %s\n", lua_tostring(L_, -1));
     lua_pop(L_, 1);
   }
@@ -120,7 +134,7 @@ void LCLua::runFileAtPath(std::string_view path) {
 
 template <class Value, class Fits, class Read>
 bool LCLua::typedGlobal(Value* value, std::string_view name, Fits fits, Read read, std::string_view kind) {
-  if (!L_) return false;
+  if (!ready()) return false;
   getGlobal(name);
   const bool ok = fits(L_, -1) != 0;
   if (ok) {
@@ -160,7 +174,7 @@ Ref<NSNumber> LCLua::numberNamed(std::string_view name) {
 }
 
 Ref<NSString> LCLua::stringNamed(std::string_view name) {
-  if (!L_) return nullptr;
+  if (!ready()) return nullptr;
   getGlobal(name);
   Ref<NSString> text;
   if (lua_isstring(L_, -1)) {
@@ -175,7 +189,7 @@ Ref<NSString> LCLua::stringNamed(std::string_view name) {
 }
 
 id LCLua::objectNamed(std::string_view name) {
-  if (!L_) return nullptr;
+  if (!ready()) return nullptr;
   getGlobal(name);
   id object = lua_objc_topropertylist(L_, -1);
   lua_pop(L_, 1);
@@ -185,19 +199,19 @@ id LCLua::objectNamed(std::string_view name) {
 // ---- setters ----------------------------------------------------------------------------------
 
 void LCLua::pushGlobalObjectWithName(const id& object, std::string_view name) {
-  if (!L_) return;
+  if (!ready()) return;
   lua_objc_pushid(L_, object.get());
   setGlobal(name);
 }
 
 void LCLua::pushPlistObjectWithName(const id& object, std::string_view name) {
-  if (!L_) return;
+  if (!ready()) return;
   pushValue(object);
   setGlobal(name);
 }
 
 void LCLua::pushAsLuaStringWithName(const id& object, std::string_view name) {
-  if (!L_) return;
+  if (!ready()) return;
   if (object) {
     std::string text = object->description();
     lua_pushlstring(L_, text.data(), text.size());
@@ -208,12 +222,13 @@ void LCLua::pushAsLuaStringWithName(const id& object, std::string_view name) {
 }
 
 void LCLua::pushDictionaryAsTableWithName(const Ref<NSDictionary>& dictionary, std::string_view name) {
-  if (!L_) return;
+  if (!ready()) return;
   pushShallowDictionary(dictionary);
   setGlobal(name);
 }
 
 void LCLua::pushShallowDictionary(const Ref<NSDictionary>& dictionary) {
+  if (!ready()) return;
   lua_createtable(L_, 0, dictionary ? int(dictionary->count()) : 0);
   if (!dictionary) return;
   for (const auto& [key, value] : *dictionary) {
@@ -230,16 +245,18 @@ void LCLua::pushValue(const id& value) {
 // Globals are read and written in protected calls: a script may have given the globals (or its
 // environment) metamethods that raise, and a raise outside a protected call would end the program.
 void LCLua::setGlobal(std::string_view name) {
+  EntryCall entry(*this);
   lua_pushcfunction(L_, writeGlobal);
   lua_insert(L_, -2);
   lua_pushlstring(L_, name.data(), name.size());
-  if (lua_pcall(L_, 2, 0, 0) != 0) lua_pop(L_, 1);
+  if (lua_objc_pcall(L_, 2, 0) != 0) lua_pop(L_, 1);
 }
 
 void LCLua::getGlobal(std::string_view name) {
+  EntryCall entry(*this);
   lua_pushcfunction(L_, readGlobal);
   lua_pushlstring(L_, name.data(), name.size());
-  if (lua_pcall(L_, 1, 1, 0) != 0) {
+  if (lua_objc_pcall(L_, 1, 1) != 0) {
     lua_pop(L_, 1);
     lua_pushnil(L_);
   }
@@ -248,24 +265,26 @@ void LCLua::getGlobal(std::string_view name) {
 // ---- calling global functions -----------------------------------------------------------------
 
 void LCLua::callEmptyFunctionNamed(std::string_view name) {
-  if (!L_) return;
+  if (!ready()) return;
+  EntryCall entry(*this);
   int top = lua_gettop(L_);
   getGlobal(name);
-  if (lua_pcall(L_, 0, 0, 0) != 0) lua_settop(L_, top);
+  if (lua_objc_pcall(L_, 0, 0) != 0) lua_settop(L_, top);
 }
 
 bool LCLua::callLogged(std::string_view name, int arguments, int results) {
+  EntryCall entry(*this);
   RunningScope running;
   getGlobal(name);
   lua_insert(L_, -(arguments + 1));
-  if (lua_pcall(L_, arguments, results, 0) == 0) return true;
+  if (lua_objc_pcall(L_, arguments, results) == 0) return true;
   NSLog("Error running function '%@': %s", name, lua_tostring(L_, -1));
   lua_pop(L_, 1);
   return false;
 }
 
 void LCLua::callFunctionArguments(std::string_view name, const Ref<NSArray>& arguments) {
-  if (!L_) return;
+  if (!ready()) return;
   int count = arguments ? int(arguments->count()) : 0;
   if (!lua_checkstack(L_, count + 2)) return;
   for (int i = 0; i < count; ++i) pushValue(arguments->objectAtIndex(NSUInteger(i)));
@@ -273,13 +292,13 @@ void LCLua::callFunctionArguments(std::string_view name, const Ref<NSArray>& arg
 }
 
 void LCLua::callFunctionWithArg(std::string_view name, const id& argument) {
-  if (!L_) return;
+  if (!ready()) return;
   if (argument) pushValue(argument);
   callLogged(name, argument ? 1 : 0, 0);
 }
 
 int LCLua::callFunctionWithIntegerReturnWithArg(std::string_view name, const id& argument) {
-  if (!L_) return 0;
+  if (!ready()) return 0;
   if (argument) lua_objc_pushid(L_, argument.get());
   if (!callLogged(name, argument ? 1 : 0, 1)) return 0;
   int result = 0;
@@ -293,12 +312,12 @@ int LCLua::callFunctionWithIntegerReturnWithArg(std::string_view name, const id&
 }
 
 id LCLua::callFunctionWithObjectReturnWithArg(std::string_view name, const id& argument) {
-  if (!L_) return nullptr;
+  if (!ready()) return nullptr;
   if (argument) lua_objc_pushid(L_, argument.get());
   if (!callLogged(name, argument ? 1 : 0, 1)) return nullptr;
   id result;
-  if (NSObject* carried = lua_objc_getid(L_, -1)) {
-    result = id(carried);
+  if (lua_objc_isid(L_, -1)) {
+    result = lua_objc_toid(L_, -1);
   } else {
     switch (lua_type(L_, -1)) {
       case LUA_TNUMBER: result = NSNumber::numberWithDouble(double(lua_tonumber(L_, -1))); break;

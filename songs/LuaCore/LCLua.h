@@ -4,6 +4,10 @@
 //
 // Index: lifetime / running / typed getters / setters / calling global functions / reporting.
 // Every operation leaves the state's stack as it found it; nothing raises.
+//
+// A restricted host whose script breaks one of its limits (memory, instructions per entry call)
+// is stopped once its entry call is over: logged once with its name and the limit, and from
+// then on every operation does nothing, as after tearDown.
 
 #include <string>
 #include <string_view>
@@ -44,6 +48,10 @@ class LCLua : public NSObject {
   void tearDown();
   lua_State* state() const noexcept { return L_; }
   LuaTrust trust() const noexcept { return trust_; }
+  // The name the stop log gives the script (the theme's name for a game script).
+  const std::string& scriptName() const noexcept { return scriptName_; }
+  void setScriptName(std::string name) { scriptName_ = std::move(name); }
+  bool isStopped() const noexcept { return stopped_; }
 
   // ---- running (failures are reported)
   void runBuffer(std::string_view code);
@@ -97,6 +105,22 @@ class LCLua : public NSObject {
     bool outer_;
   };
 
+  // Scripts run only while one of these is open: the outermost starts the instruction budget
+  // afresh and, when it closes, stops the host if the script broke a limit.
+  class EntryCall {
+   public:
+    explicit EntryCall(LCLua& host);
+    ~EntryCall();
+    EntryCall(const EntryCall&) = delete;
+    EntryCall& operator=(const EntryCall&) = delete;
+
+   private:
+    LCLua& host_;
+  };
+
+  // A state that runs scripts: set up, not torn down, not stopped.
+  bool ready() const noexcept { return L_ && !stopped_; }
+
   // Pops the value on top of the stack into the global.
   void setGlobal(std::string_view name);
   void getGlobal(std::string_view name);
@@ -115,4 +139,7 @@ class LCLua : public NSObject {
   bool callLogged(std::string_view name, int arguments, int results);
 
   LuaTrust trust_;
+  std::string scriptName_ = "script";
+  int entryDepth_ = 0;
+  bool stopped_ = false;
 };

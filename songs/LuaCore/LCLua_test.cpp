@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
@@ -215,13 +216,44 @@ TEST(LCLuaBundleScriptTest, RunsTheDevelopersScriptElseTheBundlesWithInputAndOut
   NSBundle::setMainBundlePath("");
 }
 
-TEST_F(LCLuaTest, TearDownIsSafeTwice) {
+TEST_F(LCLuaTest, EveryOperationAfterTearDownDoesNothing) {
   lua->tearDown();
   lua->tearDown();
   EXPECT_EQ(lua->state(), nullptr);
-  int value = 3;
-  EXPECT_FALSE(lua->intNamed(&value, "x"));
-  lua->runBuffer("x = 1");
+  auto dictionary = NSDictionary::dictionaryWithEntries({{"k", 2}});
+  int integer = 3;
+  bool boolean = true;
+  float real = 4;
+  double wide = 5;
+  struct Case {
+    const char* operation;
+    std::function<bool()> answersNothing;
+  } cases[] = {
+      {"runBuffer", [&] { lua->runBuffer("x = 1"); return true; }},
+      {"runFileAtPath", [&] { lua->runFileAtPath("/nonexistent.lua"); return true; }},
+      {"intNamed", [&] { return !lua->intNamed(&integer, "x") && integer == 3; }},
+      {"boolNamed", [&] { return !lua->boolNamed(&boolean, "x") && boolean; }},
+      {"floatNamed", [&] { return !lua->floatNamed(&real, "x") && real == 4; }},
+      {"doubleNamed", [&] { return !lua->doubleNamed(&wide, "x") && wide == 5; }},
+      {"numberNamed", [&] { return !lua->numberNamed("x"); }},
+      {"stringNamed", [&] { return !lua->stringNamed("x"); }},
+      {"objectNamed", [&] { return !lua->objectNamed("x"); }},
+      {"pushGlobalObjectWithName", [&] { lua->pushGlobalObjectWithName(dictionary, "x"); return true; }},
+      {"pushPlistObjectWithName", [&] { lua->pushPlistObjectWithName(dictionary, "x"); return true; }},
+      {"pushAsLuaStringWithName", [&] { lua->pushAsLuaStringWithName(dictionary, "x"); return true; }},
+      {"pushDictionaryAsTableWithName", [&] { lua->pushDictionaryAsTableWithName(dictionary, "x"); return true; }},
+      {"pushShallowDictionary", [&] { lua->pushShallowDictionary(dictionary); return true; }},
+      {"callEmptyFunctionNamed", [&] { lua->callEmptyFunctionNamed("f"); return true; }},
+      {"callFunctionArguments", [&] { lua->callFunctionArguments("f", NSArray::arrayWithObjects({1})); return true; }},
+      {"callFunctionWithArg", [&] { lua->callFunctionWithArg("f", dictionary); return true; }},
+      {"callFunctionWithIntegerReturnWithArg", [&] { return lua->callFunctionWithIntegerReturnWithArg("f", dictionary) == 0; }},
+      {"callFunctionWithObjectReturnWithArg", [&] { return !lua->callFunctionWithObjectReturnWithArg("f", dictionary); }},
+      {"performGarbageCollection", [&] { lua->performGarbageCollection(); return true; }},
+  };
+  NSLogCapture log;
+  for (const Case& c : cases) EXPECT_TRUE(c.answersNothing()) << c.operation;
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(lua->state(), nullptr);
 }
 
 }  // namespace

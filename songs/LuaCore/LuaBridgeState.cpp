@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
@@ -14,8 +15,12 @@
 
 namespace {
 
-// The engine's usual allocator; the state's user data is the bridge state, which it never reads.
-void* allocate(void*, void* block, size_t, size_t size) {
+// The count hook runs every this many instructions, and at every one once the budget is spent,
+// so that a script's own pcall cannot keep a stopped call going.
+constexpr int kHookInterval = 1000;
+
+// The engine's plain allocator, for what the closing state frees after the bridge state is gone.
+void* allocateWithoutLimits(void*, void* block, size_t, size_t size) {
   if (size == 0) {
     std::free(block);
     return nullptr;
@@ -23,7 +28,9 @@ void* allocate(void*, void* block, size_t, size_t size) {
   return std::realloc(block, size);
 }
 
+// Finalized when the state closes (last of its userdata: it is the oldest).
 int destroyBridgeState(lua_State* L) {
+  lua_setallocf(L, allocateWithoutLimits, nullptr);
   static_cast<LuaBridgeState*>(lua_touserdata(L, 1))->~LuaBridgeState();
   return 0;
 }
@@ -96,7 +103,58 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
   }
   lua_pushliteral(L, "__lua_objc_id");
   keep(Slot::IdField);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  keep(Slot::Carriers);
+  state->bytesInUse_ = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
   lua_setallocf(L, allocate, state);
+  if (state->restricted()) state->beginEntryCall(L);
+}
+
+void* LuaBridgeState::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+  auto* state = static_cast<LuaBridgeState*>(ud);
+  if (newSize == 0) {
+    std::free(block);
+    state->bytesInUse_ -= oldSize;
+    return nullptr;
+  }
+  const bool grows = newSize > oldSize;
+  if (grows && state->restricted() && state->scriptDepth_ > 0 && state->bridgeDepth_ == 0 &&
+      state->bytesInUse_ + (newSize - oldSize) > state->limits_.memoryBytes) {
+    state->breakLimit("memory limit of " + std::to_string(state->limits_.memoryBytes >> 20) + " MiB");
+    return nullptr;  // the engine raises "not enough memory"
+  }
+  void* grown = std::realloc(block, newSize);
+  if (grown) state->bytesInUse_ += newSize - oldSize;
+  return grown;
+}
+
+void LuaBridgeState::countInstructions(lua_State* L, lua_Debug*) {
+  LuaBridgeState& state = of(L);
+  if (state.scriptDepth_ == 0 || state.bridgeDepth_ > 0) return;
+  state.instructionsLeft_ -= lua_gethookcount(L);
+  if (state.instructionsLeft_ >= 0) return;
+  state.breakLimit("instruction budget of " + std::to_string(state.limits_.instructionsPerCall) + " per call");
+  lua_sethook(L, countInstructions, LUA_MASKCOUNT, 1);
+  luaL_error(L, "script stopped: past its %s", state.brokenLimit_.c_str());
+}
+
+void LuaBridgeState::breakLimit(std::string limit) {
+  if (brokenLimit_.empty()) brokenLimit_ = std::move(limit);
+}
+
+void LuaBridgeState::setLimits(lua_State* L, Limits limits) {
+  limits_ = limits;
+  if (restricted()) beginEntryCall(L);
+}
+
+void LuaBridgeState::beginEntryCall(lua_State* L) {
+  if (!restricted() || !brokenLimit_.empty()) return;
+  instructionsLeft_ = limits_.instructionsPerCall;
+  lua_sethook(L, countInstructions, LUA_MASKCOUNT, kHookInterval);
 }
 
 LuaBridgeState& LuaBridgeState::of(lua_State* L) {

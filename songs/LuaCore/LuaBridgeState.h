@@ -1,13 +1,20 @@
 #pragma once
 // What the bridge keeps for one Lua state: its trust, the functions and tables it pushes often
-// (kept in the registry so that pushing them allocates nothing), and the members it has resolved
-// for each class and name.
+// (kept in the registry so that pushing them allocates nothing), the members it has resolved
+// for each class and name, the yield request, and the limits of a restricted state.
 //
 // It lives inside the state, in a userdata anchored in the registry, and is destroyed when the
 // state closes; lua_getallocf hands it back without a table lookup.
+//
+// Limits (restricted states only): the state's allocator refuses to grow past a memory cap, and a
+// count hook stops an entry call past its instruction budget. Both only bite while script code
+// runs inside lua_objc_pcall or lua_objc_resume, never in C++ code (the hosts' own pushes, or the
+// bridge's between enterBridge and leaveBridge): an engine error there would jump over its
+// destructors, or end the program outside any protected call.
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -29,6 +36,7 @@ class LuaBridgeState {
     StructureTypes,   // type encoding → the shared metatable of its structure userdata
     Names,            // member names that the member cache refers to, kept alive
     IdField,          // the string "__lua_objc_id", pushed without hashing it again
+    Carriers,         // weak-keyed set of the metatables the bridge made for objects it carries
     Count
   };
 
@@ -39,12 +47,42 @@ class LuaBridgeState {
   explicit LuaBridgeState(LuaTrust trust) : trust_(trust) {}
 
   LuaTrust trust() const noexcept { return trust_; }
+  bool restricted() const noexcept { return trust_ == LuaTrust::Downloaded; }
   bool reachesClass(const Class* cls) const;
 
   void push(lua_State* L, Slot slot) const { lua_rawgeti(L, LUA_REGISTRYINDEX, refs_[size_t(slot)]); }
 
   // The member named by the string at `nameIndex` for the object's class.
   const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex);
+
+  // ---- yielding: set by lua_objc_yield, cleared where a bridged call begins
+  bool wantsYield = false;
+
+  // ---- limits
+  struct Limits {
+    size_t memoryBytes;
+    long instructionsPerCall;
+  };
+  static constexpr Limits kDownloadedLimits{size_t(64) << 20, 10'000'000};
+  // Replaces the limits of a restricted state (tests and fuzzing use small ones).
+  void setLimits(lua_State* L, Limits limits);
+  const Limits& limits() const noexcept { return limits_; }
+  // A host's entry call begins: the instruction budget is full again.
+  void beginEntryCall(lua_State* L);
+  // What the state broke ("its memory limit of 64 MiB"), or empty; once broken, for good.
+  const std::string& brokenLimit() const noexcept { return brokenLimit_; }
+  // The bridge's C++ code runs between these; nested scopes count.
+  void enterBridge() noexcept { ++bridgeDepth_; }
+  void leaveBridge() noexcept { --bridgeDepth_; }
+  // Script code runs between these (with the bridge's scopes of outer calls set aside).
+  int enterScript() noexcept {
+    ++scriptDepth_;
+    return std::exchange(bridgeDepth_, 0);
+  }
+  void leaveScript(int bridgeDepth) noexcept {
+    --scriptDepth_;
+    bridgeDepth_ = bridgeDepth;
+  }
 
  private:
   using Key = std::pair<const Class*, const void*>;  // the class, the interned name's address
@@ -57,10 +95,32 @@ class LuaBridgeState {
   // Works the member out, keeping its name alive for the cache.
   LuaMember resolve(lua_State* L, const Class* cls, int nameIndex);
 
+  static void* allocate(void* state, void* block, size_t oldSize, size_t newSize);
+  static void countInstructions(lua_State* L, lua_Debug*);
+  void breakLimit(std::string limit);
+
   LuaTrust trust_;
+  Limits limits_ = kDownloadedLimits;
+  size_t bytesInUse_ = 0;
+  long instructionsLeft_ = 0;
+  int bridgeDepth_ = 0;
+  int scriptDepth_ = 0;
+  std::string brokenLimit_;
   int refs_[size_t(Slot::Count)] = {};
   std::unordered_map<Key, LuaMember, KeyHash> members_;
   // A call asks for the member that its lookup just found: the last answer is checked first.
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;
+};
+
+// The bridge's C++ code for the limits' sake; it must end before the handler raises or yields.
+class LuaBridgeScope {
+ public:
+  explicit LuaBridgeScope(lua_State* L) : bridge_(LuaBridgeState::of(L)) { bridge_.enterBridge(); }
+  ~LuaBridgeScope() { bridge_.leaveBridge(); }
+  LuaBridgeScope(const LuaBridgeScope&) = delete;
+  LuaBridgeScope& operator=(const LuaBridgeScope&) = delete;
+
+ private:
+  LuaBridgeState& bridge_;
 };

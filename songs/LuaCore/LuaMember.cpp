@@ -23,14 +23,17 @@ LuaMember LuaMember::resolve(const Class* cls, std::string_view name, bool reach
     member.property = property;
     std::string getterName(name);
     std::string_view attributes = property->attributes;
+    bool owned = false;
     while (!attributes.empty()) {
       size_t comma = attributes.find(',');
       std::string_view component = attributes.substr(0, comma);
       if (component.starts_with('T')) member.propertyType = component.substr(1);
       if (component.starts_with('G')) getterName = component.substr(1);
       if (component == "R") member.propertyReadOnly = true;
+      if (component == "&" || component == "C") owned = true;
       attributes.remove_prefix(comma == std::string_view::npos ? attributes.size() : comma + 1);
     }
+    member.propertyIsLink = member.propertyType.starts_with('@') && !owned;
     const Method* getter = cls->instanceMethod(Selector(getterName));
     if (getter && getter->argumentTypes.empty() && getter->returnType != "v") {
       member.getter = getter;

@@ -16,6 +16,7 @@ struct LuaMember {
   const Property* property = nullptr;
   std::string propertyType;       // the "T" component without the "T"
   bool propertyReadOnly = false;  // an "R" component
+  bool propertyIsLink = false;    // an object the owner does not retain or copy (assign or weak)
   const Method* getter = nullptr;  // the getter, when it takes no arguments and answers a value
   LuaCallLayout getterLayout;
 

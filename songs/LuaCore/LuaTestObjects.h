@@ -28,6 +28,9 @@ class LuaTestView : public NSObject {
   void setPosition(TestVec3 position) { position_ = position; }
   Ref<LuaTestView> superview() const { return superview_; }
   void setSuperview(Ref<LuaTestView> superview) { superview_ = std::move(superview); }
+  // A link the view does not own, as a controller or delegate is.
+  Ref<LuaTestView> owner() const { return owner_.lock(); }
+  void setOwner(Ref<LuaTestView> owner) { owner_ = owner; }
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden) { hidden_ = hidden; }
   unsigned char level() const { return 200; }
@@ -71,6 +74,7 @@ class LuaTestView : public NSObject {
   Ref<NSString> title_;
   TestVec3 position_{};
   Ref<LuaTestView> superview_;
+  Weak<LuaTestView> owner_;
   bool hidden_ = false;
   int tag_ = 0;
 };
@@ -92,7 +96,7 @@ class LuaTestState {
 
   // Runs the chunk; "" or the error message.
   std::string run(const std::string& chunk) {
-    if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0) return "";
+    if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_objc_pcall(L, 0, 0) == 0) return "";
     std::string message = lua_tostring(L, -1);
     lua_pop(L, 1);
     return message;

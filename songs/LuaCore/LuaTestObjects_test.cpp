@@ -10,6 +10,7 @@ BOPBOP_REGISTER(LuaTestView) {
   cls.property<&LuaTestView::title, &LuaTestView::setTitle>("title", {.storage = PropertyStorage::Copy});
   cls.property<&LuaTestView::position, &LuaTestView::setPosition>("position");
   cls.property<&LuaTestView::superview, &LuaTestView::setSuperview>("superview");
+  cls.property<&LuaTestView::owner, &LuaTestView::setOwner>("owner", {.storage = PropertyStorage::Assign});
   cls.property<&LuaTestView::isHidden, &LuaTestView::setHidden>("hidden", {.getter = "isHidden"});
   cls.property<&LuaTestView::level>("level");
   cls.property<&LuaTestView::tag>("tag");

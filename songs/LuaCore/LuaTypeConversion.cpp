@@ -3,13 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <type_traits>
 #include <string>
 
 #include "platform/foundation/NSLog.h"
 #include "platform/runtime/SaturatingCast.h"
+#include "platform/runtime/SlotBytes.h"
 #include "platform/runtime/Selector.h"
 #include "platform/runtime/TypeCode.h"
+#include "songs/LuaCore/LuaBridgeState.h"
 #include "songs/LuaCore/lua_objc.h"
 
 namespace {
@@ -20,50 +22,41 @@ namespace {
 // undefined.
 int64_t signedFrom(lua_Number number) { return saturatingCast<int64_t>(double(number)); }
 
-// Negative numbers wrap as they do in C.
-uint64_t unsignedFrom(lua_Number number) {
-  if (number >= 0x1p64f) return std::numeric_limits<uint64_t>::max();
-  if (number >= 0x1p63f) return static_cast<uint64_t>(number);
-  return static_cast<uint64_t>(signedFrom(number));
-}
-
+// An integer of the type from a number, truncated toward zero. 8 and 16 bits keep the low bits of
+// the integer; 32 and 64 bits saturate (inf and 2^100 are the largest value, not -1), except that
+// a negative number for an unsigned type wraps as it does in C.
 template <class T>
-void write(void* slot, T value) {
-  std::memcpy(slot, &value, sizeof value);
-}
-
-template <class T>
-T read(const void* result) {
-  T value;
-  std::memcpy(&value, result, sizeof value);
-  return value;
+T integerFrom(lua_Number number) {
+  if constexpr (sizeof(T) < 4) {
+    return static_cast<T>(signedFrom(number));
+  } else if constexpr (std::is_signed_v<T>) {
+    return saturatingCast<T>(double(number));
+  } else {
+    if (number >= 0) return saturatingCast<T>(double(number));
+    return static_cast<T>(signedFrom(number));
+  }
 }
 
 // An integer of the code's width from a number, or 0/1 from a boolean; false for other values.
 template <class T>
 bool writeInteger(lua_State* L, int index, void* slot) {
   if (lua_type(L, index) == LUA_TBOOLEAN) {
-    write<T>(slot, lua_toboolean(L, index) ? 1 : 0);
+    writeSlot<T>(slot, lua_toboolean(L, index) ? 1 : 0);
     return true;
   }
   if (!lua_isnumber(L, index)) return false;
-  lua_Number number = lua_tonumber(L, index);
-  if constexpr (std::is_signed_v<T>) {
-    write<T>(slot, static_cast<T>(signedFrom(number)));
-  } else {
-    write<T>(slot, static_cast<T>(unsignedFrom(number)));
-  }
+  writeSlot<T>(slot, integerFrom<T>(lua_tonumber(L, index)));
   return true;
 }
 
 template <class T>
 bool writeFloating(lua_State* L, int index, void* slot) {
   if (lua_type(L, index) == LUA_TBOOLEAN) {
-    write<T>(slot, lua_toboolean(L, index) ? T(1) : T(0));
+    writeSlot<T>(slot, lua_toboolean(L, index) ? T(1) : T(0));
     return true;
   }
   if (!lua_isnumber(L, index)) return false;
-  write<T>(slot, static_cast<T>(lua_tonumber(L, index)));
+  writeSlot<T>(slot, static_cast<T>(lua_tonumber(L, index)));
   return true;
 }
 
@@ -86,7 +79,7 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
   void* slot = frame.argument(argument);
   switch (type[0]) {
     case 'B':
-      if (lua_type(L, index) == LUA_TBOOLEAN) write<bool>(slot, lua_toboolean(L, index));
+      if (lua_type(L, index) == LUA_TBOOLEAN) writeSlot<bool>(slot, lua_toboolean(L, index));
       return;
     case 'c': writeInteger<int8_t>(L, index, slot); return;
     case 'C': writeInteger<uint8_t>(L, index, slot); return;
@@ -100,7 +93,7 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
     case 'd': writeFloating<double>(L, index, slot); return;
     case '*':
       // The bytes stay valid while the value sits in the caller's frame, which outlives the call.
-      if (lua_isstring(L, index)) write<const char*>(slot, lua_tostring(L, index));
+      if (lua_isstring(L, index)) writeSlot<const char*>(slot, lua_tostring(L, index));
       return;
     case '@': {
       if (lua_isnil(L, index)) return;
@@ -113,17 +106,20 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
         object = converted.get();
         frame.keep(std::move(converted));
       }
-      write<NSObject*>(slot, object);
+      writeSlot<NSObject*>(slot, object);
       return;
     }
     case '#':
-      if (NSObject* object = lua_objc_getid(L, index)) write<NSObject*>(slot, object);
+      if (NSObject* object = lua_objc_getid(L, index)) writeSlot<NSObject*>(slot, object);
       return;
     case ':':
-      if (lua_isstring(L, index)) write<Selector>(slot, Selector(lua_tostring(L, index)));
+      if (lua_isstring(L, index)) writeSlot<Selector>(slot, Selector(lua_tostring(L, index)));
       return;
     case '^':
-      if (lua_isuserdata(L, index)) write<void*>(slot, lua_touserdata(L, index));
+      // A restricted script's userdata holds bytes it chose: they never reach a pointer argument.
+      if (lua_isuserdata(L, index) && LuaBridgeState::of(L).trust() == LuaTrust::Bundle) {
+        writeSlot<void*>(slot, lua_touserdata(L, index));
+      }
       return;
     case '(': case '[': case '{':
       if (lua_type(L, index) == LUA_TUSERDATA) {
@@ -141,22 +137,22 @@ int pushLuaResult(lua_State* L, std::string_view type, const void* result, LuaRe
   if (type.empty()) return unsupported(L, type);
   switch (type[0]) {
     case 'v': return 0;
-    case 'B': lua_pushboolean(L, read<bool>(result)); return 1;
-    case 'c': lua_pushnumber(L, static_cast<lua_Number>(read<int8_t>(result))); return 1;
+    case 'B': lua_pushboolean(L, readSlot<bool>(result)); return 1;
+    case 'c': lua_pushnumber(L, static_cast<lua_Number>(readSlot<int8_t>(result))); return 1;
     case 'C':
       if (of == LuaResultOf::Getter) return unsupported(L, type);
-      lua_pushnumber(L, static_cast<lua_Number>(read<uint8_t>(result)));
+      lua_pushnumber(L, static_cast<lua_Number>(readSlot<uint8_t>(result)));
       return 1;
-    case 's': lua_pushnumber(L, static_cast<lua_Number>(read<int16_t>(result))); return 1;
-    case 'S': lua_pushnumber(L, static_cast<lua_Number>(read<uint16_t>(result))); return 1;
-    case 'i': case 'l': lua_pushnumber(L, static_cast<lua_Number>(read<int32_t>(result))); return 1;
-    case 'I': case 'L': lua_pushnumber(L, static_cast<lua_Number>(read<uint32_t>(result))); return 1;
-    case 'q': lua_pushnumber(L, static_cast<lua_Number>(read<int64_t>(result))); return 1;
-    case 'Q': lua_pushnumber(L, static_cast<lua_Number>(read<uint64_t>(result))); return 1;
-    case 'f': lua_pushnumber(L, read<float>(result)); return 1;
-    case 'd': lua_pushnumber(L, static_cast<lua_Number>(read<double>(result))); return 1;
+    case 's': lua_pushnumber(L, static_cast<lua_Number>(readSlot<int16_t>(result))); return 1;
+    case 'S': lua_pushnumber(L, static_cast<lua_Number>(readSlot<uint16_t>(result))); return 1;
+    case 'i': case 'l': lua_pushnumber(L, static_cast<lua_Number>(readSlot<int32_t>(result))); return 1;
+    case 'I': case 'L': lua_pushnumber(L, static_cast<lua_Number>(readSlot<uint32_t>(result))); return 1;
+    case 'q': lua_pushnumber(L, static_cast<lua_Number>(readSlot<int64_t>(result))); return 1;
+    case 'Q': lua_pushnumber(L, static_cast<lua_Number>(readSlot<uint64_t>(result))); return 1;
+    case 'f': lua_pushnumber(L, readSlot<float>(result)); return 1;
+    case 'd': lua_pushnumber(L, static_cast<lua_Number>(readSlot<double>(result))); return 1;
     case '*': {
-      const char* text = read<const char*>(result);
+      const char* text = readSlot<const char*>(result);
       if (text) {
         lua_pushstring(L, text);
       } else {
@@ -167,7 +163,7 @@ int pushLuaResult(lua_State* L, std::string_view type, const void* result, LuaRe
     case '@': pushObject(L, static_cast<const id*>(result)->get()); return 1;
     case '#': lua_objc_pushid(L, static_cast<const id*>(result)->get()); return 1;
     case ':': {
-      Selector selector = read<Selector>(result);
+      Selector selector = readSlot<Selector>(result);
       if (selector) {
         lua_pushlstring(L, selector.name().data(), selector.name().size());
       } else {

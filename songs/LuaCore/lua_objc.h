@@ -28,6 +28,10 @@ int lua_objc_lookup_class(lua_State* L);
 // "__index" of the globals: a global that does not exist names a class, or nothing.
 int lua_global_index_lookup(lua_State* L);
 
+// lua_pcall with the state's limits in force: every call into script code goes through here or
+// lua_objc_resume.
+int lua_objc_pcall(lua_State* L, int arguments, int results);
+
 // ---- associations ---------------------------------------------------------------------------
 
 // Pushes a new userdata carrying the object (nil for a null object).
@@ -35,8 +39,16 @@ void lua_objc_pushid(lua_State* L, NSObject* object);
 // Makes the value at the index carry the object, which is retained as long as the value can
 // still reach it; nil, NaN, functions and threads carry nothing.
 void lua_objc_setid(lua_State* L, int index, NSObject* object);
-// The object the value carries, or null; valid while the value lives.
+// The object the value carries, or null; valid while the value lives. Only values the bridge made
+// carry one: a script's own tables and metatables never do.
 NSObject* lua_objc_getid(lua_State* L, int index);
+// Whether the value carries an object.
+bool lua_objc_isid(lua_State* L, int index);
+// The carried object, held.
+id lua_objc_toid(lua_State* L, int index);
+// The value's identity word: the same for the same table, userdata, function, thread, text or
+// truth value; null for nil and numbers. An identity only: it never points at an object.
+const void* lua_objc_topointer(lua_State* L, int index);
 // Sets the bridge's "__index", "__newindex" and, when asked, "__gc" in the value's metatable.
 void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollection);
 // "__gc": releases the carried object.
@@ -73,7 +85,8 @@ int lua_objc_newindex(lua_State* L);
 
 // ---- yielding ---------------------------------------------------------------------------------
 
-// Asks the running coroutine to yield once the current bridged call returns.
+// Asks the running coroutine to yield once the current bridged call returns (a request made
+// outside a bridged call is dropped when the next call begins).
 void lua_objc_yield(lua_State* L);
 // Starts the function on top of the stack, or continues a suspended state, as a coroutine with
 // no values; logs a run error. A state that is running already starts nothing (the function is

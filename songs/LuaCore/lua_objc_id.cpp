@@ -2,8 +2,11 @@
 //
 // Tables and userdata carry their object in their own metatable; basic values, which share one
 // metatable per type, carry theirs through the association table, keyed by the value itself.
+// A metatable counts only when the bridge made it (it is in the carriers set, compared by
+// identity): whatever a script writes into a metatable of its own never becomes a pointer.
 
 #include <cstring>
+#include <string>
 
 #include "songs/LuaCore/LuaBridgeState.h"
 #include "songs/LuaCore/LuaStack.h"
@@ -31,21 +34,65 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
+bool isCarrier(lua_State* L, const LuaBridgeState& bridge) {
+  bridge.push(L, LuaBridgeState::Slot::Carriers);
+  lua_pushvalue(L, -2);
+  lua_rawget(L, -2);
+  bool carrier = lua_toboolean(L, -1);
+  lua_pop(L, 2);
+  return carrier;
+}
+
 // The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
 NSObject* carriedByMetatable(lua_State* L) {
-  LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::IdField);
+  const LuaBridgeState& bridge = LuaBridgeState::of(L);
+  if (!isCarrier(L, bridge)) return nullptr;
+  bridge.push(L, LuaBridgeState::Slot::IdField);
   lua_rawget(L, -2);
-  auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
+  auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
   lua_pop(L, 1);
   return object;
+}
+
+// A new metatable, set on the value at `index`, left on the stack and known as a carrier.
+void pushNewCarrier(lua_State* L, int index) {
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, index);
+  LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::Carriers);
+  lua_pushvalue(L, -2);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+// "__tostring" of bridged values in restricted states: the class or structure type, never an
+// address (an address is what a forged object would need).
+int describeWithoutAddress(lua_State* L) {
+  if (const char* type = lua_objc_associated_type(L, 1)) {
+    lua_pushfstring(L, "<%s>", type);
+    return 1;
+  }
+  LuaBridgeScope bridge(L);
+  NSObject* object = lua_objc_getid(L, 1);
+  std::string name = object ? std::string(object->objectClass()->name()) : luaL_typename(L, 1);
+  lua_pushfstring(L, "<%s>", name.c_str());
+  return 1;
 }
 
 // Scripts of a restricted state see "false" for the metatable on top of the stack and cannot
 // replace it: they could otherwise point a value at an object it holds no reference to.
 void protectFromScripts(lua_State* L, const LuaBridgeState& bridge) {
-  if (bridge.trust() == LuaTrust::Bundle) return;
+  if (!bridge.restricted()) return;
   lua_pushboolean(L, 0);
   rawSetField(L, -2, "__metatable");
+}
+
+// Metatables of one value (not the shared ones of a basic type) also hide addresses.
+void hideAddress(lua_State* L, const LuaBridgeState& bridge) {
+  if (!bridge.restricted()) return;
+  lua_pushcfunction(L, describeWithoutAddress);
+  rawSetField(L, -2, "__tostring");
 }
 
 // Pushes a userdata that retains the object until it is collected.
@@ -88,10 +135,14 @@ void associateBasicValue(lua_State* L, int index, NSObject* object) {
 void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
   bool isUserdata = lua_type(L, index) == LUA_TUSERDATA;
   if (isUserdata && lua_objc_associated_type(L, index)) return;  // structures share their metatable
+  const LuaBridgeState& bridge = LuaBridgeState::of(L);
   if (!lua_getmetatable(L, index)) {
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, index);
+    pushNewCarrier(L, index);
+  } else if (!isCarrier(L, bridge)) {
+    // A metatable the bridge did not make is never trusted to carry: this value gets one of ours.
+    lua_pop(L, 1);
+    if (isUserdata) return;
+    pushNewCarrier(L, index);
   }
   if (isUserdata) {
     NSObject* previous = carriedByMetatable(L);
@@ -166,6 +217,19 @@ NSObject* lua_objc_getid(lua_State* L, int index) {
   }
 }
 
+bool lua_objc_isid(lua_State* L, int index) { return lua_objc_getid(L, index) != nullptr; }
+
+id lua_objc_toid(lua_State* L, int index) { return id(lua_objc_getid(L, index)); }
+
+const void* lua_objc_topointer(lua_State* L, int index) {
+  static const char kTrue = 1, kFalse = 0;
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) ? &kTrue : &kFalse;
+    case LUA_TSTRING: return lua_tostring(L, index);  // the engine keeps one copy of each text
+    default: return lua_topointer(L, index);          // null for nil and numbers
+  }
+}
+
 void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollection) {
   if (!lua_getmetatable(L, index)) return;
   LuaBridgeState& bridge = LuaBridgeState::of(L);
@@ -177,12 +241,18 @@ void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollec
     bridge.push(L, LuaBridgeState::Slot::Release);
     rawSetField(L, -2, "__gc");
   }
+  int type = lua_type(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+  if (type == LUA_TTABLE || type == LUA_TUSERDATA) hideAddress(L, bridge);
   protectFromScripts(L, bridge);
   lua_pop(L, 1);
 }
 
 int lua_objc_release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return 0;
+  if (!isCarrier(L, LuaBridgeState::of(L))) {
+    lua_pop(L, 1);
+    return 0;
+  }
   rawGetField(L, -1, kIdField);
   auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
@@ -227,6 +297,7 @@ void lua_objc_associate_objc_type(lua_State* L, int index, std::string_view enco
     lua_newtable(L);
     lua_pushlstring(L, encoding.data(), encoding.size());
     rawSetField(L, -2, kTypeField);
+    hideAddress(L, LuaBridgeState::of(L));
     protectFromScripts(L, LuaBridgeState::of(L));
     lua_pushlstring(L, encoding.data(), encoding.size());
     lua_pushvalue(L, -2);

@@ -7,6 +7,7 @@
 // Index: reading (__index) / calling / assigning (__newindex).
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NSAutoreleasePool.h"
@@ -26,8 +27,6 @@ namespace {
 // A body's answer that asks its handler to raise the message on top of the stack.
 constexpr int kRaise = -1;
 
-unsigned char wantsYield = 0;
-
 bool isName(lua_State* L, int index) {
   int type = lua_type(L, index);
   return type == LUA_TSTRING || type == LUA_TNUMBER;
@@ -42,6 +41,7 @@ std::string_view nameAt(lua_State* L, int index) {
 // Runs a call into C++ and turns an exception into a message for the handler to raise.
 template <class Call>
 int guarded(lua_State* L, Call&& call) {
+  LuaBridgeScope bridge(L);
   try {
     return call();
   } catch (const std::exception& failure) {
@@ -105,6 +105,9 @@ int methodLookup(lua_State* L) {
 
 // ---- calling ----------------------------------------------------------------------------------
 
+// Answers kInvoked | results once the method ran, so that only a call that ran can yield.
+constexpr int kInvoked = 1 << 8;
+
 int methodCall(lua_State* L) {
   NSObject* receiver = lua_objc_getid(L, 1);
   if (!receiver) return 0;
@@ -121,28 +124,29 @@ int methodCall(lua_State* L) {
   const LuaCallLayout& layout = member.methodLayout;
   LuaInvocationFrame frame(layout);
   for (size_t i = 0; i < frame.argumentCount(); ++i) luaValueToArgument(L, int(i) + 2, layout.argumentTypes[i], frame, i);
-  wantsYield = 0;
   {
     NSAutoreleasePool pool;
     frame.invoke(receiver);
   }
-  return pushLuaResult(L, layout.returnType, frame.result(), LuaResultOf::MethodCall);
+  return kInvoked | pushLuaResult(L, layout.returnType, frame.result(), LuaResultOf::MethodCall);
 }
 
 // ---- assigning --------------------------------------------------------------------------------
 
-// The new value for a property declared with an object type; nil when nothing is to be set.
-id objectForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, std::string_view name) {
+// The value to assign: empty when nothing is to be set; an empty id (nil) clears an object property.
+using Assignment = std::optional<id>;
+
+Assignment objectForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, std::string_view name) {
   std::string_view type = member.propertyType;
   const Class* declared = nullptr;
   if (type.size() > 3 && type[1] == '"') {
     std::string_view className = type.substr(2, type.find('"', 2) - 2);
     declared = NSClassFromString(className);
-    if (!declared) return nullptr;
+    if (!declared) return std::nullopt;
   }
   id value;
   switch (lua_type(L, 3)) {
-    case LUA_TNIL: value = NSNull::null(); break;
+    case LUA_TNIL: return id();  // key-value coding refuses NSNull for a typed object, but takes nil
     case LUA_TBOOLEAN: value = NSNumber::numberWithBool(lua_toboolean(L, 3)); break;
     case LUA_TNUMBER: value = NSNumber::numberWithDouble(double(lua_tonumber(L, 3))); break;
     case LUA_TSTRING: value = NSString::stringWithUTF8String(nameAt(L, 3)); break;
@@ -150,15 +154,16 @@ id objectForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, s
     case LUA_TUSERDATA: value = id(lua_objc_getid(L, 3)); break;
     default: break;
   }
-  if (value && declared && !value->isKindOfClass(declared)) {
+  if (!value) return std::nullopt;
+  if (declared && !value->isKindOfClass(declared)) {
     NSLog("%@.%s wants a %@ but you are assigning a %@", owner->objectClass(), name, declared, value->objectClass());
   }
   return value;
 }
 
-id valueForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, std::string_view name) {
+Assignment valueForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, std::string_view name) {
   std::string_view type = member.propertyType;
-  if (type.empty()) return nullptr;
+  if (type.empty()) return std::nullopt;
   switch (type[0]) {
     case '@':
       return objectForAssignment(L, owner, member, name);
@@ -166,14 +171,14 @@ id valueForAssignment(lua_State* L, NSObject* owner, const LuaMember& member, st
     case 'd': case 'f': case 'i': case 'l': case 'q': case 's':
       if (lua_type(L, 3) == LUA_TBOOLEAN) return NSNumber::numberWithBool(lua_toboolean(L, 3));
       if (lua_isnumber(L, 3)) return NSNumber::numberWithDouble(double(lua_tonumber(L, 3)));
-      return nullptr;
+      return std::nullopt;
     case '(': case '[': case '{': {
       const char* tag = lua_objc_associated_type(L, 3);
-      if (!tag || TypeEncoding::sizeOf(tag) > lua_objlen(L, 3)) return nullptr;
+      if (!tag || TypeEncoding::sizeOf(tag) > lua_objlen(L, 3)) return std::nullopt;
       return NSValue::valueWithBytesObjCType(lua_touserdata(L, 3), tag);
     }
     default:
-      return nullptr;
+      return std::nullopt;
   }
 }
 
@@ -183,14 +188,17 @@ int newIndex(lua_State* L) {
   if (!object || !isName(L, 2)) return 0;
   lua_settop(L, 3);
   lua_tostring(L, 2);
-  const LuaMember& member = LuaBridgeState::of(L).member(L, object, 2);
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  const LuaMember& member = bridge.member(L, object, 2);
   if (!member.reachable || !member.property) return 0;
   std::string_view name = nameAt(L, 2);
-  if (member.propertyReadOnly) {
+  // A link the object does not own (its controller, delegate or parent) is set by the program
+  // that owns the object; a downloaded script could cut it or close a cycle.
+  if (member.propertyReadOnly || (bridge.restricted() && member.propertyIsLink)) {
     NSLog("Attempt to set a read only property! %@.%s", object->objectClass(), name);
     return 0;
   }
-  if (id value = valueForAssignment(L, object, member, name)) object->setValueForKey(value, member.property->name);
+  if (Assignment value = valueForAssignment(L, object, member, name)) object->setValueForKey(*value, member.property->name);
   return 0;
 }
 
@@ -213,13 +221,15 @@ bool lua_objc_get_property(lua_State* L, NSObject* object, const char* name) {
 }
 
 int lua_objc_methodcall(lua_State* L) {
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  bridge.wantsYield = false;
   int results = guarded(L, [&] { return methodCall(L); });
   if (results == kRaise) return lua_error(L);
-  if (wantsYield) {
-    wantsYield = 0;
+  if ((results & kInvoked) && bridge.wantsYield) {
+    bridge.wantsYield = false;
     return lua_yield(L, 0);
   }
-  return results;
+  return results & ~kInvoked;
 }
 
 int lua_objc_newindex(lua_State* L) {
@@ -228,4 +238,4 @@ int lua_objc_newindex(lua_State* L) {
   return results;
 }
 
-void lua_objc_yield(lua_State*) { wantsYield = 1; }
+void lua_objc_yield(lua_State* L) { LuaBridgeState::of(L).wantsYield = true; }

@@ -4,6 +4,7 @@
 // verdict and the identity rule).
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/NSArray.h"
@@ -20,13 +21,29 @@ namespace {
 // as bridged objects (pushing) or as null (converting back) instead of recursing without end.
 constexpr int kMaxDepth = 64;
 
-bool pushPropertyList(lua_State* L, NSObject* object, int depth);
+// One push makes one table per collection: a collection met again (shared, or inside itself)
+// gets the table made for it, kept in a table at `pushed` (collection address → table).
+bool pushPropertyList(lua_State* L, NSObject* object, int depth, int pushed);
 
-void pushPropertyListOrObject(lua_State* L, NSObject* object, int depth) {
-  if (!pushPropertyList(L, object, depth)) lua_objc_pushid(L, object);
+void pushPropertyListOrObject(lua_State* L, NSObject* object, int depth, int pushed) {
+  if (!pushPropertyList(L, object, depth, pushed)) lua_objc_pushid(L, object);
 }
 
-bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
+bool pushTableMadeBefore(lua_State* L, NSObject* object, int pushed) {
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, pushed);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void rememberTable(lua_State* L, NSObject* object, int pushed) {
+  lua_pushlightuserdata(L, object);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, pushed);
+}
+
+bool pushPropertyList(lua_State* L, NSObject* object, int depth, int pushed) {
   if (!object || dynamic_cast<NSNull*>(object)) {
     lua_pushnil(L);
     lua_objc_setid(L, -1, object);
@@ -48,23 +65,33 @@ bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
   }
   auto* dictionary = dynamic_cast<NSDictionary*>(object);
   auto* array = dictionary ? nullptr : dynamic_cast<NSArray*>(object);
-  if ((!dictionary && !array) || depth >= kMaxDepth || !lua_checkstack(L, 4)) return false;
+  if ((!dictionary && !array) || depth >= kMaxDepth || !lua_checkstack(L, 6)) return false;
+  if (pushed == 0) {
+    lua_newtable(L);
+    pushed = lua_gettop(L);
+    bool done = pushPropertyList(L, object, depth, pushed);
+    lua_remove(L, pushed);
+    return done;
+  }
+  if (pushTableMadeBefore(L, object, pushed)) return true;
   if (dictionary) {
     lua_createtable(L, 0, int(dictionary->count()));
     lua_objc_setid(L, -1, object);
+    rememberTable(L, object, pushed);
     for (const auto& [key, value] : *dictionary) {
-      pushPropertyListOrObject(L, key.get(), depth + 1);
-      pushPropertyListOrObject(L, value.get(), depth + 1);
+      pushPropertyListOrObject(L, key.get(), depth + 1, pushed);
+      pushPropertyListOrObject(L, value.get(), depth + 1, pushed);
       luaStorePair(L);
     }
     return true;
   }
   lua_createtable(L, int(array->count()), 1);
   lua_objc_setid(L, -1, object);
+  rememberTable(L, object, pushed);
   lua_Number index = 0;
   for (const id& element : *array) {
     lua_pushnumber(L, index);
-    pushPropertyListOrObject(L, element.get(), depth + 1);
+    pushPropertyListOrObject(L, element.get(), depth + 1, pushed);
     lua_rawset(L, -3);
     index += 1;
   }
@@ -77,19 +104,34 @@ bool pushPropertyList(lua_State* L, NSObject* object, int depth) {
 
 // ---- converting back --------------------------------------------------------------------------
 
-id toPropertyList(lua_State* L, int index, int depth);
+// One conversion converts each table once: a table met again gives the object it gave before
+// (shared tables stay shared, and a structure that shares its parts costs its size, not the
+// number of its paths); a table met inside itself gives null, so cycles stop.
+using Converted = std::unordered_map<const void*, id>;
+
+id toPropertyList(lua_State* L, int index, int depth, Converted& converted);
+id tableEntriesToPropertyList(lua_State* L, int index, int depth, Converted& converted);
 
 // The table walked in the engine's order: an array when every key was the position counter, or
 // "n" with a number (whose value is a count, not an element); a dictionary otherwise.
-id tableToPropertyList(lua_State* L, int index, int depth) {
+id tableToPropertyList(lua_State* L, int index, int depth, Converted& converted) {
   if (depth >= kMaxDepth || !lua_checkstack(L, 3)) return NSNull::null();
+  const void* identity = lua_topointer(L, index);
+  auto [seen, first] = converted.try_emplace(identity, NSNull::null());
+  if (!first) return seen->second;
+  id result = tableEntriesToPropertyList(L, index, depth, converted);
+  converted[identity] = result;
+  return result;
+}
+
+id tableEntriesToPropertyList(lua_State* L, int index, int depth, Converted& converted) {
   std::vector<NSDictionary::Entry> pairs;
   std::vector<id> elements;
   bool isArray = true;
   lua_Number counter = 1;
   lua_pushnil(L);
   while (lua_next(L, index)) {
-    id value = toPropertyList(L, lua_gettop(L), depth + 1);
+    id value = toPropertyList(L, lua_gettop(L), depth + 1, converted);
     bool isCountField = lua_type(L, -2) == LUA_TSTRING && std::string_view(lua_tostring(L, -2)) == "n" &&
                         lua_type(L, -1) == LUA_TNUMBER;
     if (isArray) {
@@ -100,7 +142,7 @@ id tableToPropertyList(lua_State* L, int index, int depth) {
     lua_pop(L, 1);
     // Converting the key may not turn a number key into a string in place: lua_next needs it.
     lua_pushvalue(L, -1);
-    pairs.emplace_back(toPropertyList(L, lua_gettop(L), depth + 1), std::move(value));
+    pairs.emplace_back(toPropertyList(L, lua_gettop(L), depth + 1, converted), std::move(value));
     lua_pop(L, 1);
     counter += 1;
   }
@@ -121,7 +163,7 @@ bool isZeroBasedFormOf(const NSObject* converted, const NSArray* array) {
   return true;
 }
 
-id toPropertyList(lua_State* L, int index, int depth) {
+id toPropertyList(lua_State* L, int index, int depth, Converted& tables) {
   id converted;
   switch (lua_type(L, index)) {
     case LUA_TBOOLEAN:
@@ -138,7 +180,7 @@ id toPropertyList(lua_State* L, int index, int depth) {
       break;
     }
     case LUA_TTABLE:
-      converted = tableToPropertyList(L, index, depth);
+      converted = tableToPropertyList(L, index, depth, tables);
       break;
     default:
       converted = NSNull::null();
@@ -154,8 +196,9 @@ id toPropertyList(lua_State* L, int index, int depth) {
 
 }  // namespace
 
-bool lua_objc_pushpropertylist(lua_State* L, NSObject* object) { return pushPropertyList(L, object, 0); }
+bool lua_objc_pushpropertylist(lua_State* L, NSObject* object) { return pushPropertyList(L, object, 0, 0); }
 
 id lua_objc_topropertylist(lua_State* L, int index) {
-  return toPropertyList(L, luaAbsoluteIndex(L, index), 0);
+  Converted tables;
+  return toPropertyList(L, luaAbsoluteIndex(L, index), 0, tables);
 }

@@ -68,6 +68,7 @@ int pushClassNamed(lua_State* L, int nameIndex) {
     lua_pushnil(L);
     return 1;
   }
+  LuaBridgeScope bridge(L);
   Class* cls = NSClassFromString(lua_tostring(L, nameIndex));
   if (cls && LuaBridgeState::of(L).reachesClass(cls)) {
     lua_objc_pushid(L, cls);
@@ -138,6 +139,14 @@ lua_State* lua_objc_init(LuaTrust trust) {
   return L;
 }
 
+int lua_objc_pcall(lua_State* L, int arguments, int results) {
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  int bridgeDepth = bridge.enterScript();
+  int status = lua_pcall(L, arguments, results, 0);
+  bridge.leaveScript(bridgeDepth);
+  return status;
+}
+
 // ---- resuming ---------------------------------------------------------------------------------
 
 int lua_objc_resume(lua_State* L) {
@@ -151,7 +160,11 @@ int lua_objc_resume(lua_State* L) {
     return status;
   }
   int base = status == LUA_YIELD ? 0 : lua_gettop(L) - 1;
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  bridge.beginEntryCall(L);
+  int bridgeDepth = bridge.enterScript();
   status = lua_resume(L, 0);
+  bridge.leaveScript(bridgeDepth);
   if (status == LUA_YIELD) {
     lua_settop(L, 0);
   } else if (status != 0) {

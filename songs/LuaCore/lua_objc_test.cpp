@@ -352,6 +352,9 @@ TEST_F(LuaBridgeTest, AssignmentsConvertByTheDeclaredTypeAndLog) {
       {"view.superview = 'text'", "0.250000|hi|super|hidden",
        "LuaTestView.superview wants a LuaTestView but you are assigning a NSString"},
       {"view.title = 5", "0.250000|hi|super|hidden", "LuaTestView.title wants a NSString but you are assigning a NSNumber"},
+      {"view.superview = nil", "0.250000|hi|none|hidden", nullptr},
+      {"view.title = nil", "0.250000|nil|none|hidden", nullptr},
+      {"view.owner = other", "0.250000|nil|none|hidden", nullptr},  // a link: scripts of the bundle may set it
   };
   for (const Case& c : cases) {
     NSLogCapture log;
@@ -364,6 +367,37 @@ TEST_F(LuaBridgeTest, AssignmentsConvertByTheDeclaredTypeAndLog) {
       EXPECT_TRUE(log.lines().empty()) << c.assignment;
     }
   }
+}
+
+TEST_F(LuaBridgeTest, OnlyValuesTheBridgeMadeCarryObjects) {
+  ASSERT_EQ(state.run("forged = setmetatable({}, {__lua_objc_id = view}); plain = {}; text = 'x'"), "");
+  struct Case {
+    const char* global;
+    bool carries;
+  } cases[] = {{"view", true}, {"forged", false}, {"plain", false}, {"text", false}};
+  for (const Case& c : cases) {
+    lua_getglobal(state.L, c.global);
+    EXPECT_EQ(lua_objc_isid(state.L, -1), c.carries) << c.global;
+    EXPECT_EQ(lua_objc_toid(state.L, -1).get(), c.carries ? view.get() : nullptr) << c.global;
+    lua_pop(state.L, 1);
+  }
+}
+
+TEST_F(LuaBridgeTest, IdentityWordsAreTheSameForTheSameValue) {
+  ASSERT_EQ(state.run("t = {}; same = t; other = {}; a = 'text'; b = 'te' .. 'xt'; yes = true; no = false; n = 5"), "");
+  auto word = [&](const char* global) {
+    lua_getglobal(state.L, global);
+    const void* identity = lua_objc_topointer(state.L, -1);
+    lua_pop(state.L, 1);
+    return identity;
+  };
+  EXPECT_EQ(word("t"), word("same"));
+  EXPECT_NE(word("t"), word("other"));
+  EXPECT_EQ(word("a"), word("b"));
+  EXPECT_NE(word("yes"), word("no"));
+  EXPECT_NE(word("yes"), nullptr);
+  EXPECT_EQ(word("n"), nullptr);
+  EXPECT_EQ(word("undefined"), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSData.h"
+#include "platform/runtime/SaturatingCast.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Utf8.h"
@@ -95,7 +96,7 @@ void KBMidiFile::encodeWithCoder(NSCoder* coder) const {
   coder->encodeDoubleForKey(timeDivision_, "timeDivision");
   coder->encodeDoubleForKey(tempo_, "exactTempo");
   // Readers that predate "exactTempo" take the whole beats.
-  coder->encodeIntegerForKey(static_cast<NSInteger>(tempo_), "tempo");
+  coder->encodeIntegerForKey(saturatingCast<NSInteger>(tempo_), "tempo");
   coder->encodeObjectForKey(makeRef<NSData>(rawData_), "rawData");
   coder->encodeObjectForKey(archivedArray(tempoChanges_), "tempoChanges");
 }
@@ -237,7 +238,15 @@ bool readAllBytes(FILE* stream, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 Ref<KBMidiFile> KBMidiFile::createWithContentsOfFile(const std::string& path) {
-  FILE* stream = fopen(path.c_str(), "rb");
+  return createWithStream(fopen(path.c_str(), "rb"));
+}
+
+Ref<KBMidiFile> KBMidiFile::createWithBytes(const uint8_t* bytes, size_t length) {
+  if (length == 0) return createWithStream(fopen("/dev/null", "rb"));
+  return createWithStream(fmemopen(const_cast<uint8_t*>(bytes), length, "rb"));
+}
+
+Ref<KBMidiFile> KBMidiFile::createWithStream(FILE* stream) {
   if (!stream) return nullptr;
   Ref<KBMidiFile> file = makeRef<KBMidiFile>();
   int result = readInto(*file, stream);

@@ -3,6 +3,7 @@
 // File, the file's tempo changes, and the file's own bytes.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class KBMidiFile : public NSObject, public NSCoding {
 
   // Reads and converts a MIDI file; nil when it cannot be opened or read.
   static Ref<KBMidiFile> createWithContentsOfFile(const std::string& path);
+  // The same from bytes in memory.
+  static Ref<KBMidiFile> createWithBytes(const uint8_t* bytes, size_t length);
 
   const std::string& title() const { return title_; }
   void setTitle(std::string title) { title_ = std::move(title); }
@@ -56,6 +59,8 @@ class KBMidiFile : public NSObject, public NSCoding {
   bool initWithCoder(NSCoder* coder) override;
 
  private:
+  // Reads the stream and closes it.
+  static Ref<KBMidiFile> createWithStream(FILE* stream);
   void indexTempoChange(const KBMidiTempoMap& change);
 
   std::string title_;
