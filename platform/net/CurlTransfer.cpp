@@ -77,8 +77,16 @@ CurlTransfer::CurlTransfer(Ref<NSURLRequest> request, Receiver receiver)
 
   NSTimeInterval idle = request_->timeoutInterval() > 0 ? request_->timeoutInterval() : kDefaultURLRequestTimeout;
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000.0)));
+  // curl's own stall check averages over several seconds, so a fast start hides a stall behind it;
+  // it stays as a backstop and wakes the transfer each second, when the progress check below
+  // measures the silence itself.
+  idleLimit_ = idle;
+  lastActivity_ = std::chrono::steady_clock::now();
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
   if (request_->maximumResponseLength() > 0) {
     curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_->maximumResponseLength()));
   }
@@ -150,6 +158,20 @@ size_t CurlTransfer::onBody(char* bytes, size_t size, size_t count, void* self) 
   return length;
 }
 
+int CurlTransfer::onProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded, curl_off_t) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  auto now = std::chrono::steady_clock::now();
+  if (downloaded != transfer->downloaded_ || uploaded != transfer->uploaded_) {
+    transfer->downloaded_ = downloaded;
+    transfer->uploaded_ = uploaded;
+    transfer->lastActivity_ = now;
+    return 0;
+  }
+  if (std::chrono::duration<double>(now - transfer->lastActivity_).count() < transfer->idleLimit_) return 0;
+  transfer->stalled_ = true;
+  return 1;  // curl stops the transfer
+}
+
 int CurlTransfer::onConnected(void* self, char* primaryIP, char*, int, int) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   char* scheme = nullptr;
@@ -192,6 +214,7 @@ Ref<NSError> CurlTransfer::errorFor(CURLcode result) const {
   if (overLimit_ || result == CURLE_FILESIZE_EXCEEDED) {
     return urlError(NSURLErrorDataLengthExceedsMaximum, "the reply is longer than allowed");
   }
+  if (stalled_) return urlError(NSURLErrorTimedOut, "nothing moved for longer than the timeout");
   if (refusedCleartext_) {
     return urlError(NSURLErrorAppTransportSecurityRequiresSecureConnection,
                     "plain http is allowed only to this machine");

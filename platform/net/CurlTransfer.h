@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,7 @@ class CurlTransfer {
  private:
   static size_t onHeader(char* bytes, size_t size, size_t count, void* self);
   static size_t onBody(char* bytes, size_t size, size_t count, void* self);
+  static int onProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded, curl_off_t);
   static int onConnected(void* self, char* primaryIP, char* localIP, int primaryPort, int localPort);
   void deliverHeadOnce();
   Ref<NSError> errorFor(CURLcode result) const;
@@ -61,6 +63,11 @@ class CurlTransfer {
   int64_t received_ = 0;
   bool overLimit_ = false;
   bool refusedCleartext_ = false;
+  double idleLimit_ = 0;
+  std::chrono::steady_clock::time_point lastActivity_;
+  curl_off_t downloaded_ = 0;
+  curl_off_t uploaded_ = 0;
+  bool stalled_ = false;
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 
