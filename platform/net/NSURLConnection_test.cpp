@@ -227,6 +227,26 @@ TEST_F(NSURLConnectionTest, TwoTransfersRunSideBySide) {
   EXPECT_EQ(second->body, "hello, loopback");
 }
 
+TEST(NSURLConnectionTLS, CertificatesAreChecked) {
+  VirtualTimeScope time;
+  LoopbackHTTPServer server(LoopbackHTTPServer::Transport::kTLS);
+  server.http().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("secret", "text/plain");
+  });
+  server.start();
+  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/hello")));
+  Ref<NSError> error;
+  EXPECT_FALSE(NSURLConnection::sendSynchronousRequestReturningResponseError(request, nullptr, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), NSURLErrorServerCertificateUntrusted);
+
+  auto recorder = makeRef<Recorder>();
+  Ref<NSURLConnection> connection = NSURLConnection::connectionWithRequestDelegate(request, recorder);
+  for (int turn = 0; turn < 50 && connection->isLoading(); ++turn) time.runFor(1);
+  EXPECT_EQ(recorder->reports, std::vector<std::string>{"fail"});
+  EXPECT_EQ(recorder->errorCode, NSURLErrorServerCertificateUntrusted);
+}
+
 TEST(LoopbackAddress, OnlyAddressesOfThisMachineCount) {
   struct Case {
     const char* text;
