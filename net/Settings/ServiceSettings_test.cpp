@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "net/Settings/KNAppSpecificSettingsController.h"
@@ -61,3 +62,18 @@ TEST(KNAppSpecificSettingsController, TheBaseAnswersNilAndIsFoundByName) {
 }
 
 }  // namespace
+
+TEST(ServiceSettingsBundle, ShippedEndpointsAreHttps) {
+  const char* source = std::getenv("BOPBOP_SOURCE_DIR");
+  ASSERT_TRUE(source);
+  Ref<NSDictionary> shipped =
+      PropertyListFile::dictionaryWithContentsOfFile(std::string(source) + "/resources/ServiceSettings.plist");
+  ASSERT_TRUE(shipped);
+  int endpoints = 0;
+  for (const auto& [key, value] : *shipped) {
+    if (!key->description().ends_with("Endpoint")) continue;
+    ++endpoints;
+    EXPECT_TRUE(value->description().starts_with("https://")) << key->description();
+  }
+  EXPECT_GE(endpoints, 2);
+}

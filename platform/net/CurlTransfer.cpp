@@ -65,6 +65,7 @@ CurlTransfer::CurlTransfer(Ref<NSURLRequest> request, Receiver receiver)
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, "BopBop");
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer turns of the loop for big downloads
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   // A secure start never continues in the clear.
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
