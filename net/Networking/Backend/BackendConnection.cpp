@@ -44,25 +44,13 @@ BackendConnection::BackendConnection(Ref<NSURL> url, Ref<NSString> key, Ref<NSSt
     : apiURL_(std::move(url)), appKey_(std::move(key)), appSecret_(std::move(secret)),
       sessionID_(NSUUID::UUID()->UUIDString()) {}
 
-Ref<NSURL> BackendConnection::URL() const {
-  std::lock_guard<std::mutex> guard(userMutex_);
-  return apiURL_;
-}
+Ref<NSURL> BackendConnection::URL() const { return lockedRead(apiURL_); }
 
-Ref<NSString> BackendConnection::authenticatedUsername() const {
-  std::lock_guard<std::mutex> guard(userMutex_);
-  return authenticatedUsername_;
-}
+Ref<NSString> BackendConnection::authenticatedUsername() const { return lockedRead(authenticatedUsername_); }
 
-Ref<NSString> BackendConnection::authenticatedEmailAddress() const {
-  std::lock_guard<std::mutex> guard(userMutex_);
-  return authenticatedEmailAddress_;
-}
+Ref<NSString> BackendConnection::authenticatedEmailAddress() const { return lockedRead(authenticatedEmailAddress_); }
 
-Ref<NSString> BackendConnection::authenticatedID() const {
-  std::lock_guard<std::mutex> guard(userMutex_);
-  return authenticatedID_;
-}
+Ref<NSString> BackendConnection::authenticatedID() const { return lockedRead(authenticatedID_); }
 
 Ref<NSURL> BackendConnection::authenticatedAvatarURL() const {
   std::lock_guard<std::mutex> guard(userMutex_);
@@ -71,10 +59,7 @@ Ref<NSURL> BackendConnection::authenticatedAvatarURL() const {
 
 bool BackendConnection::authenticated() const { return isNonEmpty(authenticatedUsername()); }
 
-Ref<NSString> BackendConnection::clientIdentifier() const {
-  std::lock_guard<std::mutex> guard(userMutex_);
-  return clientIdentifier_;
-}
+Ref<NSString> BackendConnection::clientIdentifier() const { return lockedRead(clientIdentifier_); }
 
 void BackendConnection::setClientIdentifier(const Ref<NSString>& identifier) {
   std::lock_guard<std::mutex> guard(userMutex_);

@@ -62,6 +62,12 @@ class BackendConnection : public NSObject {
                                                       const Ref<NSString>& app, NSInteger type);
 
  private:
+  template <class T>
+  Ref<T> lockedRead(const Ref<T>& field) const {
+    std::lock_guard<std::mutex> guard(userMutex_);
+    return field;
+  }
+
   Ref<NSURL> apiURL_;
   Ref<NSString> appKey_;
   Ref<NSString> appSecret_;

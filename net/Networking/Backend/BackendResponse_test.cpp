@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/Networking/Backend/BackendConnection.h"
@@ -10,6 +11,7 @@
 #include "net/Networking/Backend/NetworkActivity.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
@@ -218,6 +220,32 @@ TEST_F(BackendResponseTest, CancelIsSafeAtAnyTimeAndNeverCountsTwice) {
   EXPECT_EQ(indicator, (std::vector<bool>{true, true, false}));
   time.runFor(5);
   EXPECT_TRUE(receiver->calls.empty());
+}
+
+TEST_F(BackendResponseTest, NeitherSecretsNorBodiesAreLogged) {
+  NSLogCapture log;
+  for (const char* path : {"/ok", "/dropped", "/notplist"}) {
+    auto connection = makeRef<BackendConnection>(NSURL::URLWithString(server.url(path)), "K-1"_ns, "SECRET-9"_ns);
+    connection->loginUsernamePassword("neo"_ns, "hunter2"_ns)->statusCode();
+    connection->loginUsernamePassword("neo"_ns, "hunter2"_ns)->returnTargetAction(receiver, Selector("doneWith:"));
+  }
+  runUntilCalledBack(3);
+  for (const std::string& line : log.lines()) {
+    for (const char* hidden : {"SECRET-9", "hunter2", "tracks", "hello"}) EXPECT_EQ(line.find(hidden), std::string::npos) << line;
+  }
+}
+
+TEST_F(BackendResponseTest, UserFieldsMayBeReadWhileAnotherThreadTakesReplies) {
+  auto connection = makeRef<BackendConnection>(NSURL::URLWithString(server.url("/ok")), "K-1"_ns, "S-1"_ns);
+  std::thread live([&] {
+    for (int call = 0; call < 20; ++call) connection->_callRemoteMethodWithParameters("rooms", nullptr)->statusCode();
+  });
+  for (int read = 0; read < 1000; ++read) {
+    Ref<NSString> name = connection->authenticatedUsername();
+    EXPECT_TRUE(!name || textOf(name) == "neo");
+  }
+  live.join();
+  EXPECT_EQ(textOf(connection->authenticatedUsername()), "neo");
 }
 
 }  // namespace
