@@ -44,6 +44,7 @@ class BinaryScan {
   struct Node {
     uint64_t firstRef = 0;  // byte position of the references of a container
     uint64_t refCount = 0;
+    uint64_t keyCount = 0;  // a dictionary's first references are its keys
   };
 
   // Reads an object's header; containers get their reference range.
@@ -82,6 +83,7 @@ class BinaryScan {
         if (kind >= 0xA) {
           node.firstRef = position;
           node.refCount = kind == 0xD ? 2 * items : items;
+          node.keyCount = kind == 0xD ? items : 0;
         }
         size = items * unit;
         break;
@@ -90,6 +92,22 @@ class BinaryScan {
         return fail(problem, "bad marker");
     }
     if (size > tableStart_ - position) return fail(problem, "object runs past its data");
+    return true;
+  }
+
+  // libplist asserts on a dictionary key that is not text, or text holding a NUL character.
+  bool isKeyText(uint64_t object) {
+    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    uint8_t kind = bytes_[offset] >> 4;
+    if (kind != 0x5 && kind != 0x6) return false;
+    uint64_t position = offset + 1;
+    uint64_t items = bytes_[offset] & 0x0F;
+    if (items == 0xF && !readLength(position, items)) return false;
+    uint64_t unit = kind == 0x6 ? 2 : 1;
+    for (uint64_t i = 0; i < items; ++i) {
+      const uint8_t* character = bytes_ + position + i * unit;
+      if (character[0] == 0 && (unit == 1 || character[1] == 0)) return false;
+    }
     return true;
   }
 
@@ -117,6 +135,7 @@ class BinaryScan {
     std::vector<uint8_t> state(count_, kUnseen);
     std::vector<uint32_t> depth(count_, 0);
     std::vector<uint64_t> nodes(count_, 0);
+    std::vector<bool> keyChecked(count_, false);
     struct Frame {
       uint64_t object;
       Node node;
@@ -150,6 +169,13 @@ class BinaryScan {
       uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
       ++frame.next;
       if (child >= count_) return "reference out of range";
+      if (frame.next <= frame.node.keyCount && !keyChecked[child]) {
+        // Inspected (so in range) when first reached; checked once however often it is shared.
+        Node ignored;
+        if (!inspect(child, ignored, problem)) return problem;
+        if (!isKeyText(child)) return "dictionary key is not text";
+        keyChecked[child] = true;
+      }
       if (state[child] == kOpen) return "object contains itself";
       if (state[child] == kUnseen) {
         // Pushing may move the stack, so `frame` is not touched after this.
