@@ -7,10 +7,13 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/runtime/ClassBuilder.h"
 
+bool sameHeaderFieldName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 Ref<NSString> NSHTTPURLResponse::valueForHTTPHeaderField(std::string_view field) const {
-  auto found = std::find_if(headers_.begin(), headers_.end(), [&](const auto& entry) {
-    return entry.first.size() == field.size() && strncasecmp(entry.first.data(), field.data(), field.size()) == 0;
-  });
+  auto found = std::find_if(headers_.begin(), headers_.end(),
+                            [&](const auto& entry) { return sameHeaderFieldName(entry.first, field); });
   return found == headers_.end() ? nullptr : NSString::stringWithUTF8String(found->second);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "platform/runtime/NSObject.h"
 
 class NSString;
+
+// Header field names compare without case.
+bool sameHeaderFieldName(std::string_view a, std::string_view b);
 
 // expectedContentLength when the server announced none.
 inline constexpr int64_t NSURLResponseUnknownLength = -1;

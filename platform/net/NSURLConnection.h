@@ -43,7 +43,6 @@ class NSURLConnection : public NSObject {
 
   void cancel();
   bool isLoading() const noexcept { return state_ == State::kLoading; }
-  const Ref<NSURLRequest>& originalRequest() const noexcept { return request_; }
 
   // Blocks until the end. Nil with `error` filled on failure; `response` receives the head when
   // one came. The request's timeout and reply limit hold here too.

@@ -22,6 +22,7 @@ class Recorder : public NSObject, public NSURLConnectionDelegate {
   std::vector<std::string> reports;
   std::string body;
   NSInteger status = 0;
+  std::string contentType;
   int64_t expectedLength = 0;
   NSInteger errorCode = 0;
   std::string cancelAt;  // "response", "data", or empty
@@ -29,6 +30,8 @@ class Recorder : public NSObject, public NSURLConnectionDelegate {
   void connectionDidReceiveResponse(NSURLConnection* connection, NSHTTPURLResponse* response) override {
     reports.push_back("response");
     status = response->statusCode();
+    Ref<NSString> type = response->valueForHTTPHeaderField("content-type");
+    contentType = type ? std::string(textOf(type)) : "";
     expectedLength = response->expectedContentLength();
     if (cancelAt == "response") connection->cancel();
   }
@@ -103,6 +106,7 @@ TEST_F(NSURLConnectionTest, ReportsHeadBodyAndFinishInOrder) {
   EXPECT_EQ(recorder->reports, (std::vector<std::string>{"response", "data", "finish"}));
   EXPECT_EQ(recorder->status, 200);
   EXPECT_EQ(recorder->expectedLength, 15);
+  EXPECT_EQ(recorder->contentType, "text/plain");
   EXPECT_EQ(recorder->body, "hello, loopback");
 }
 

@@ -3,8 +3,8 @@
 // two limits this platform adds for replies that come from outside: the most bytes a reply may
 // have, and whether plain http may leave the machine.
 //
-// NSMutableURLRequest is the same object with setters; NSURLConnection keeps the body it was
-// given even when the request is changed later.
+// NSMutableURLRequest is the same object with setters; a transfer keeps the body it started with
+// even when the request is changed later.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,6 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/runtime/NSObject.h"
 
-class NSString;
 
 enum NSURLRequestCachePolicy : NSUInteger {
   NSURLRequestUseProtocolCachePolicy = 0,
@@ -38,7 +37,6 @@ class NSURLRequest : public NSObject {
 
   NSURLRequest() = default;
   NSURLRequest(Ref<NSURL> url, NSURLRequestCachePolicy cachePolicy, NSTimeInterval timeoutInterval);
-  static Ref<NSURLRequest> requestWithURL(const Ref<NSURL>& url);
 
   const Ref<NSURL>& URL() const noexcept { return url_; }
   const std::string& HTTPMethod() const noexcept { return method_; }
@@ -48,13 +46,9 @@ class NSURLRequest : public NSObject {
   NSTimeInterval timeoutInterval() const noexcept { return timeoutInterval_; }
   // Header fields in the order they were set; names compare without case.
   const std::vector<std::pair<std::string, std::string>>& allHTTPHeaderFields() const noexcept { return headers_; }
-  Ref<NSString> valueForHTTPHeaderField(std::string_view field) const;  // nil when absent
   // 0: no limit. A reply with more bytes fails as a transport error.
   int64_t maximumResponseLength() const noexcept { return maximumResponseLength_; }
   URLTransportSecurity transportSecurity() const noexcept { return transportSecurity_; }
-
-  id copy() const override;
-  id mutableCopy() const override;
 
  protected:
   Ref<NSURL> url_;

@@ -31,7 +31,6 @@ class URLLoadingDriver : public NSObject {
   void remove(NSURLConnection* connection);
   // The connection has something to deliver once curl returns.
   void markPending(NSURLConnection* connection);
-  size_t transfersInFlight() const noexcept { return active_.size(); }
 
  private:
   static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);

@@ -56,8 +56,6 @@ class HTTPRequest : public NSObject, public NSURLConnectionDelegate {
   bool loading() const noexcept { return connection_ != nullptr; }
   bool determinateLength() const noexcept { return expectedContentLength_ > 0; }
   uint32_t completeProgress() const noexcept { return completeProgress_; }
-  int64_t expectedContentLength() const noexcept { return expectedContentLength_; }
-  int64_t receivedContentLength() const noexcept { return receivedContentLength_; }
 
   id delegate() const { return delegate_.lock(); }  // not retained
   void setDelegate(const id& delegate) { delegate_ = delegate; }
