@@ -10,7 +10,7 @@
 namespace {
 
 double positiveNumber(std::string_view key, double fallback) {
-  auto* number = dynamic_cast<NSNumber*>(ServiceSettings::settings()->objectForKey(key).get());
+  Ref<NSNumber> number = castRef<NSNumber>(ServiceSettings::settings()->objectForKey(key));
   double value = number ? number->doubleValue() : 0.0;
   return value > 0.0 ? value : fallback;
 }
