@@ -73,7 +73,7 @@ class BBHGameEntity : public BBHAttributedObject {
 
   // ---- drawing ----
   virtual void drawWithRenderer(BBHRenderer* renderer);
-  void applyTransform();
+  virtual void applyTransform();
   void unapplyTransform();
 
   // ---- properties ----

@@ -112,6 +112,11 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
   }
 }
 
+void BBHLayer::applyTransform() {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+}
+
 void BBHLayer::set3D(const id&) {
   if (zNear_ == 0.0f && zFar_ == 0.0f && fieldOfView_ == 0.0f) {
     zNear_ = kDefaultZNear;
@@ -129,12 +134,14 @@ void BBHLayer::set3D(const id&) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  // A near plane at or behind the eye, or a far plane before it, is no frustum: GL refuses it
-  // with an error. Such a layer (say one that sets only its field of view) gets the default depth
-  // range, while its own settings stay as they were given.
+  // A near plane at or behind the eye, a far plane before it, or a view cone of no angle is no
+  // frustum: GL refuses it with an error. Such a layer (say one that sets only its field of view,
+  // or only its depth range) gets the default for what is unusable, while its own settings stay
+  // as they were given.
   const bool usableDepthRange = zNear_ > 0.0f && zFar_ > zNear_;
-  set3DPerspective(fieldOfView_, 2.0f / 3.0f, usableDepthRange ? zNear_ : kDefaultZNear,
-                   usableDepthRange ? zFar_ : kDefaultZFar);
+  const bool usableFieldOfView = fieldOfView_ > 0.0f && fieldOfView_ < 180.0f;
+  set3DPerspective(usableFieldOfView ? fieldOfView_ : kDefaultFieldOfView, 2.0f / 3.0f,
+                   usableDepthRange ? zNear_ : kDefaultZNear, usableDepthRange ? zFar_ : kDefaultZFar);
   // Where 480 points fill the view height at a 45° field of view, whatever this layer's.
   worldDistance_ = float(240.0 / std::tan(0.392699));
   glMatrixMode(GL_MODELVIEW);

@@ -21,6 +21,9 @@ class BBHLayer : public BBHGameEntity {
   static Ref<BBHLayer> create(id gameController, Ref<NSDictionary> settings);
 
   void drawWithRenderer(BBHRenderer* renderer) override;
+  // Only pushes the model-view matrix: a layer's own position moves its children solely through
+  // translatesChildrenIn2dMode, so the parent's walk must not place the subtree by it as well.
+  void applyTransform() override;
   // Pushes the projection and model-view matrices that the end of the draw pops.
   void set3D(const id& ignored);
   void set2D(const id& ignored);

@@ -120,12 +120,13 @@ TEST_F(BBHLayerTest, ThreeDLayerDrawsItsPlaneWhere2DDrawingWould) {
 
 TEST_F(BBHLayerTest, ThreeDProjectionIsThePerspectiveOfTheLayer) {
   struct Case {
-    float fieldOfView, zNear, zFar;          // settings
-    float projectedNear, projectedFar;       // the depth range drawn with
+    float fieldOfView, zNear, zFar;                           // settings
+    float projectedFieldOfView, projectedNear, projectedFar;  // what is drawn with
   };
   const Case cases[] = {
-      {30, 100, 2000, 100, 2000},
-      {60, 0, 0, 400, 7000},  // only a field of view: no frustum at a zero near plane
+      {30, 100, 2000, 30, 100, 2000},
+      {60, 0, 0, 60, 400, 7000},      // only a field of view: no frustum at a zero near plane
+      {0, 100, 2000, 45, 100, 2000},  // only a depth range: no frustum at a zero angle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fieldOfView);
@@ -138,7 +139,7 @@ TEST_F(BBHLayerTest, ThreeDProjectionIsThePerspectiveOfTheLayer) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const float cotangent = float(1 / std::tan(double(c.fieldOfView) * M_PI / 360));
+    const float cotangent = float(1 / std::tan(double(c.projectedFieldOfView) * M_PI / 360));
     EXPECT_NEAR(projection[5], cotangent, 1e-5);
     EXPECT_NEAR(projection[0], cotangent * 1.5f, 1e-5);
     const float n = c.projectedNear, f = c.projectedFar;
@@ -147,6 +148,7 @@ TEST_F(BBHLayerTest, ThreeDProjectionIsThePerspectiveOfTheLayer) {
     EXPECT_EQ(projection[11], -1);
     EXPECT_EQ(scene->zNear(), c.zNear);
     EXPECT_EQ(scene->zFar(), c.zFar);
+    EXPECT_EQ(scene->fieldOfView(), c.fieldOfView);
   }
 }
 
@@ -182,20 +184,39 @@ TEST_F(BBHLayerTest, SubtreeIsDrawnBetweenTwoFlushes) {
   }
 }
 
-TEST_F(BBHLayerTest, ImmediateLayerOffsetsItsChildrenOnlyWhenAsked) {
-  for (bool translates : {false, true}) {
-    SCOPED_TRACE(translates);
+// Drawn by the tree's own walk, as in a game: the walk applies each child's transform, the
+// layer's too, before the child draws.
+TEST_F(BBHLayerTest, ImmediateLayerInATreeOffsetsItsChildrenOnlyWhenAsked) {
+  struct Case {
+    bool translates;
+    vec3_s groupPosition;  // an ordinary entity above the layer, whose transform stays in force
+    vec2_s drawnAt;
+  };
+  const Case cases[] = {
+      {false, {0, 0, 0}, {5, 6}},
+      {true, {0, 0, 0}, {15, 26}},
+      {false, {100, 50, 0}, {105, 56}},
+      {true, {100, 50, 0}, {115, 76}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.translates << " under " << c.groupPosition.x);
+    const auto root = makeRef<BBHGameEntity>(id()), group = makeRef<BBHGameEntity>(id());
+    group->setPos(c.groupPosition);
     const auto content = layer(NSDictionary::dictionaryWithEntries(
         {{"renderingMode", "2d immediate"}, {"position", NSArray::arrayWithObjects({10, 20, 0})},
-         {"translatesChildrenIn2dMode", NSNumber::numberWithBool(translates)}}));
+         {"translatesChildrenIn2dMode", NSNumber::numberWithBool(c.translates)}}));
     const auto child = probe(content, {5, 6, 0});
+    root->addChild(group);
+    root->attachNewChildren();
+    group->addChild(content);
+    group->attachNewChildren();
     renderer->beginFrame();
     const Matrix modelView = matrix(GL_MODELVIEW_MATRIX);
-    content->drawWithRenderer(renderer.get());
+    root->drawWithRenderer(renderer.get());
     EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), modelView);
     renderer->endFrame();
-    EXPECT_NEAR(child->drawnAt.x, translates ? 15 : 5, 1e-3);
-    EXPECT_NEAR(child->drawnAt.y, translates ? 26 : 6, 1e-3);
+    EXPECT_NEAR(child->drawnAt.x, c.drawnAt.x, 1e-3);
+    EXPECT_NEAR(child->drawnAt.y, c.drawnAt.y, 1e-3);
   }
 }
 

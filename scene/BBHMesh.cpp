@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/foundation/FormatArgument.h"
+#include "platform/foundation/NSArray.h"
 #include "platform/runtime/ClassBuilder.h"
 
 #include "scene/BBHRenderer.h"
@@ -130,8 +131,19 @@ void BBHMesh::draw() {
   if (vertCount_ > 0) glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(vertCount_));
 }
 
+namespace {
+Ref<NSArray> meshChildren(BBHMesh* mesh) {
+  return NSArray::arrayWithVector({mesh->children().begin(), mesh->children().end()});
+}
+}  // namespace
+
 BOPBOP_REGISTER(BBHMesh) {
   cls.classMethod<&BBHMesh::quad>("quad");
+  cls.property<&BBHMesh::shader, &BBHMesh::setShader>("shader");
+  cls.property<&meshChildren>("children");
+  cls.method<&BBHMesh::addChild>("addChild:");
+  cls.method<&BBHMesh::removeAllChildren>("removeAllChildren");
+  cls.method<&BBHMesh::removeFromParent>("removeFromParent");
   cls.property<&BBHMesh::position, &BBHMesh::setPosition>("position");
   cls.property<&BBHMesh::size, &BBHMesh::setSize>("size");
   cls.property<&BBHMesh::scale, &BBHMesh::setScale>("scale");

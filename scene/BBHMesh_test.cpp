@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSArray.h"
+#include "platform/runtime/CallSite.h"
 #include "scene/BBHQuad.h"
 #include "scene/testing/RendererFixture.h"
 
@@ -86,6 +88,23 @@ TEST(BBHMesh, ChildrenAndParent) {
   makeRef<BBHMesh>()->removeFromParent();
   parent->removeAllChildren();
   EXPECT_TRUE(parent->children().empty());
+}
+
+TEST(BBHMesh, ScriptsReachItsShaderAndChildrenByName) {
+  const auto mesh = makeRef<BBHMesh>(), child = makeRef<BBHMesh>();
+  const auto shader = makeRef<RecordingShader>("named", 0, nullptr);
+  mesh->setValueForKey(shader, "shader");
+  EXPECT_EQ(mesh->shader(), shader);
+  EXPECT_EQ(mesh->valueForKey("shader"), shader);
+  static CallSite<void(Ref<BBHMesh>)> addChild("addChild:");
+  addChild(mesh.get(), child);
+  const auto children = castRef<NSArray>(mesh->valueForKey("children"));
+  ASSERT_TRUE(children);
+  EXPECT_TRUE(children->isEqual(NSArray::arrayWithObject(child).get()));
+  for (const char* selector : {"removeFromParent", "removeAllChildren"}) {
+    EXPECT_TRUE(mesh->respondsToSelector(Selector(selector))) << selector;
+  }
+  EXPECT_FALSE(mesh->respondsToSelector(Selector("setChildren:")));
 }
 
 TEST(BBHMesh, AffineTransformMapsXAndYOnly) {

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/FormatArgument.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHShader.h"
+#include "scene/ShaderSettings.h"
 
 namespace {
 constexpr uint32_t kQuadVertCount = 4;
@@ -22,6 +24,16 @@ Ref<BBHQuad> BBHQuad::quadFromShaderPosition(const Ref<BBHShader>& shader, vec3_
   auto quad = quadWithSizePosition(make_vec2(1, 1), position);
   quad->setShader(shader);
   if (shader) quad->setSize(shader->size());
+  return quad;
+}
+
+Ref<BBHQuad> BBHQuad::quadWithSettings(const Ref<NSDictionary>& settings) {
+  const id position = settings ? settings->objectForKey("position") : nullptr;
+  auto quad = quadFromShaderPosition(
+      BBHShader::shaderNamed(settings ? castRef<NSString>(settings->objectForKey("shader")) : nullptr),
+      position ? vec3_from_array(position) : make_vec3(0, 0, 0));
+  const auto alpha = settingsNumber(settings.get(), "alpha");
+  quad->setAlpha(alpha ? alpha->floatValue() : 0.0f);
   return quad;
 }
 
@@ -85,6 +97,11 @@ void BBHQuad::setColor(rgba_s color) { setColorsTopLeftTopRightBottomeLeftBottom
 
 BOPBOP_REGISTER(BBHQuad) {
   cls.classMethod<&BBHQuad::quadWithSizePosition>("quadWithSize:position:");
+  cls.classMethod<&BBHQuad::quadFromShaderPosition>("quadFromShader:position:");
+  cls.classMethod<&BBHQuad::quadWithSettings>("quadWithSettings:");
+  cls.method<&BBHQuad::setVerticesTopLeftTopRightBottomLeftBottomRight>("setVerticesTopLeft:topRight:bottomLeft:bottomRight:");
+  cls.method<&BBHQuad::setTexCoordsTopLeftTopRightBottomLeftBottomRight>("setTexCoordsTopLeft:topRight:bottomLeft:bottomRight:");
+  cls.method<&BBHQuad::setColorsTopLeftTopRightBottomeLeftBottomRight>("setColorsTopLeft:topRight:bottomeLeft:bottomRight:");
   cls.method<&BBHQuad::updateMesh>("updateMesh");
   cls.method<&BBHQuad::setColor>("setColor:");
   cls.property<&BBHQuad::useExplicitVerts, &BBHQuad::setUseExplicitVerts>("useExplicitVerts");

@@ -4,6 +4,7 @@
 //
 // Vertex order, y downwards: 0 bottom right, 1 bottom left, 2 top right, 3 top left.
 
+#include "platform/foundation/NSDictionary.h"
 #include "scene/BBHMesh.h"
 
 class BBHQuad : public BBHMesh {
@@ -15,6 +16,8 @@ class BBHQuad : public BBHMesh {
   static Ref<BBHQuad> quadWithSizePosition(vec2_s size, vec3_s position);
   // Takes the shader and its size; the corners follow that size at the next updateMesh.
   static Ref<BBHQuad> quadFromShaderPosition(const Ref<BBHShader>& shader, vec3_s position);
+  // The shader named by "shader", "position" (absent: the origin), then "alpha" (absent: 0).
+  static Ref<BBHQuad> quadWithSettings(const Ref<NSDictionary>& settings);
 
   // Clamps alpha to 0..1, sets the corners (unless explicit) and every vertex's alpha byte.
   void updateMesh();

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "platform/foundation/NSArray.h"
+#include "platform/runtime/CallSite.h"
+#include "platform/runtime/Class.h"
 #include "scene/testing/RendererFixture.h"
 
 namespace {
@@ -89,6 +92,63 @@ TEST(BBHQuad, QuadFromShaderTakesTheShaderSize) {
   EXPECT_EQ(quad->size().y, 32);
   quad->updateMesh();
   expectVec3(quad->verts()[0].position, {32, 16, 0});
+}
+
+// Made by name, as a theme script makes it.
+TEST(BBHQuad, QuadWithSettingsTakesTheNamedShaderThePositionAndTheAlpha) {
+  auto named = makeRef<RecordingShader>("named", 0, nullptr, make_vec2(64, 32));
+  BBHShader::registerShaderForName(named, "quadTestShader"_ns);
+  struct Case {
+    const char* name;
+    Ref<NSDictionary> settings;
+    Ref<BBHShader> shader;
+    vec3_s position;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"everything", NSDictionary::dictionaryWithEntries({{"shader", "quadTestShader"},
+                                                          {"position", NSArray::arrayWithObjects({10, 20, 3})},
+                                                          {"alpha", 0.5}}),
+       named, {10, 20, 3}, 0.5f},
+      {"short position", NSDictionary::dictionaryWithEntries({{"shader", "quadTestShader"},
+                                                              {"position", NSArray::arrayWithObjects({7})}}),
+       named, {7, 0, 0}, 0},
+      {"unknown shader", NSDictionary::dictionaryWithEntries({{"shader", "noSuchShader"}, {"alpha", 1}}), nullptr,
+       {0, 0, 0}, 1},
+      {"nothing", NSDictionary::dictionary(), nullptr, {0, 0, 0}, 0},
+      {"no settings", nullptr, nullptr, {0, 0, 0}, 0},
+  };
+  static CallSite<Ref<BBHQuad>(Ref<NSDictionary>)> quadWithSettings("quadWithSettings:");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto quad = quadWithSettings(NSClassFromString("BBHQuad"), c.settings);
+    ASSERT_TRUE(quad);
+    EXPECT_EQ(quad->shader(), c.shader);
+    expectVec3(quad->position(), c.position);
+    EXPECT_EQ(quad->alpha(), c.alpha);
+    EXPECT_EQ(quad->size().x, c.shader ? 64 : 1);
+    EXPECT_EQ(quad->size().y, c.shader ? 32 : 1);
+  }
+  BBHShader::clearNamedShaders();
+}
+
+TEST(BBHQuad, ScriptsReachItsMakersAndCornerSettersByName) {
+  Class* cls = NSClassFromString("BBHQuad");
+  ASSERT_TRUE(cls);
+  for (const char* maker : {"quadWithSize:position:", "quadFromShader:position:", "quadWithSettings:"}) {
+    EXPECT_TRUE(cls->classMethod(Selector(maker))) << maker;
+  }
+  const auto quad = BBHQuad::quadWithSizePosition(make_vec2(2, 2), make_vec3(0, 0, 0));
+  for (const char* selector :
+       {"setVerticesTopLeft:topRight:bottomLeft:bottomRight:", "setTexCoordsTopLeft:topRight:bottomLeft:bottomRight:",
+        "setColorsTopLeft:topRight:bottomeLeft:bottomRight:", "setColor:", "updateMesh", "useExplicitVerts"}) {
+    EXPECT_TRUE(quad->respondsToSelector(Selector(selector))) << selector;
+  }
+  static CallSite<void(vec3_s, vec3_s, vec3_s, vec3_s)> setVertices("setVerticesTopLeft:topRight:bottomLeft:bottomRight:");
+  setVertices(quad.get(), {-3, -3, 0}, {2, -2, 0}, {-1, 1, 0}, {4, 4, 0});
+  EXPECT_TRUE(quad->useExplicitVerts());
+  expectVec3(quad->verts()[3].position, {-3, -3, 0});
+  expectVec3(quad->verts()[0].position, {4, 4, 0});
 }
 
 TEST(BBHQuad, CopyIsAQuad) {

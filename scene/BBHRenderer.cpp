@@ -28,12 +28,14 @@ BBHRenderer::BBHRenderer(Ref<GLContext> context, Ref<GLLayer> drawable)
 
 BBHRenderer::~BBHRenderer() {
   if (current == this) current = nullptr;
-  // The shaders and textures of the scene go with the renderer, their GL names in its context.
+  // The shaders and textures of the scene go with the renderer, their GL names in its context;
+  // a context that was current before is current again afterwards, ours only if it already was.
+  GLContext* const previous = GLContext::currentContext();
   if (context_) GLContext::setCurrentContext(context_.get());
   BBHShader::clearNamedShaders();
   BBHTexture::clearCachedTextures();
   if (context_ && viewFramebuffer_ != 0 && GLContext::currentContext() == context_.get()) destroyFramebuffer();
-  if (context_ && GLContext::currentContext() == context_.get()) GLContext::setCurrentContext(nullptr);
+  if (context_) GLContext::setCurrentContext(previous == context_.get() ? nullptr : previous);
 }
 
 BBHRenderer* BBHRenderer::currentRenderer() noexcept { return current; }
@@ -200,8 +202,14 @@ void BBHRenderer::showOpenGLErrorFunction(int32_t code, const std::string& funct
 
 void BBHRenderer::alertViewClickedButtonAtIndex(int32_t) { showingErrorAlert_ = false; }
 
+namespace {
+void setCurrentMeshLink(BBHRenderer* renderer, Ref<BBHMesh> mesh) { renderer->setCurrentMesh(mesh.get()); }
+}  // namespace
+
 BOPBOP_REGISTER(BBHRenderer) {
   cls.classMethod<&BBHRenderer::currentRenderer>("currentRenderer");
+  cls.property<&BBHRenderer::clearColor, &BBHRenderer::setClearColor>("clearColor");
+  cls.property<&BBHRenderer::currentMesh, &setCurrentMeshLink>("currentMesh", {.storage = PropertyStorage::Weak});
   cls.property<&BBHRenderer::frameTime, &BBHRenderer::setFrameTime>("frameTime");
   cls.property<&BBHRenderer::renderingMode, &BBHRenderer::setRenderingMode>("renderingMode");
   cls.property<&BBHRenderer::lastMeshCount>("lastMeshCount");

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSValue.h"
 #include "scene/BBHQuad.h"
 #include "scene/testing/RendererFixture.h"
 
@@ -200,6 +201,38 @@ TEST_F(BBHRendererTest, QueueGoesWithTheLastOtherHolderOfItsShader) {
   EXPECT_TRUE(passingLink.expired());
   ASSERT_EQ(renderer->shaderQueues().size(), 1u);
   EXPECT_EQ(renderer->shaderQueues()[0]->shader(), kept);
+}
+
+TEST_F(BBHRendererTest, ScriptsReachTheClearColorAndTheCurrentMeshByName) {
+  renderer->setValueForKey(NSValue::valueWithValue(make_color(10, 20, 30, 255)), "clearColor");
+  EXPECT_EQ(renderer->clearColor().g, 20);
+  rgba_s read{};
+  ASSERT_TRUE(castRef<NSValue>(renderer->valueForKey("clearColor"))->getValue(&read));
+  EXPECT_EQ(read.b, 30);
+  auto mesh = BBHMesh::quad();
+  renderer->setValueForKey(mesh, "currentMesh");
+  EXPECT_EQ(renderer->valueForKey("currentMesh"), mesh);
+  Weak<BBHMesh> link(mesh);
+  mesh = nullptr;
+  EXPECT_TRUE(link.expired()) << "the renderer does not own its current mesh";
+  EXPECT_FALSE(renderer->valueForKey("currentMesh"));
+}
+
+TEST(BBHRendererRelease, UnsetsItsContextOnlyWhenItWasCurrent) {
+  // Which context is current when the renderer goes.
+  for (const char* before : {"own", "other", "none"}) {
+    SCOPED_TRACE(before);
+    const auto own = GLHeadlessContext::create(), other = GLHeadlessContext::create();
+    ASSERT_TRUE(own && other);
+    auto renderer = makeRef<BBHRenderer>(own, makeRef<GLLayer>());
+    renderer->recreateFramebuffer();
+    const std::string which = before;
+    GLContext* const current = which == "own" ? own.get() : which == "other" ? other.get() : nullptr;
+    GLContext::setCurrentContext(current);
+    renderer = nullptr;
+    EXPECT_EQ(GLContext::currentContext(), which == "other" ? other.get() : nullptr);
+    GLContext::setCurrentContext(nullptr);
+  }
 }
 
 class RecordingPresenter : public BBHAlertPresenter {

@@ -152,7 +152,7 @@ Ref<BBHTexture> BBHTexture::textureFromImage(const Ref<UIImage>& image) {
   auto& lookup = classState().imageToTextureLookup;
   if (auto found = lookup.find(image.get()); found != lookup.end()) return found->second.second;
   const auto texture = createWithImageOptions(image, kRGBABytes);
-  lookup.emplace(image.get(), std::pair{image, texture});
+  if (texture) lookup.emplace(image.get(), std::pair{image, texture});
   return texture;
 }
 
@@ -208,20 +208,17 @@ Ref<BBHTexture> BBHTexture::createWithContentsOfFileOptions(const Ref<NSString>&
   texture->filepath_ = NSString::stringWithString(path);
   loadedTextureNames().addObject(id(path->lastPathComponent()));
   texture->countsLoadedName_ = true;
-  texture->setupFromCGImageOptions(image->cgImage().get(), options);
-  return texture;
+  return texture->setupFromCGImageOptions(image->cgImage().get(), options) ? texture : nullptr;
 }
 
 Ref<BBHTexture> BBHTexture::createWithImageOptions(const Ref<UIImage>& image, int32_t options) {
   const auto texture = makeRef<BBHTexture>();
-  texture->setupFromCGImageOptions(image ? image->cgImage().get() : nullptr, options);
-  return texture;
+  return texture->setupFromCGImageOptions(image ? image->cgImage().get() : nullptr, options) ? texture : nullptr;
 }
 
 Ref<BBHTexture> BBHTexture::createWithCGImageOptions(const Ref<CGImage>& image, int32_t options) {
   const auto texture = makeRef<BBHTexture>();
-  texture->setupFromCGImageOptions(image.get(), options);
-  return texture;
+  return texture->setupFromCGImageOptions(image.get(), options) ? texture : nullptr;
 }
 
 Ref<BBHTexture> BBHTexture::createWithContentsOfView(const id& view) {
@@ -234,16 +231,22 @@ BBHTexture::~BBHTexture() {
   releaseRecord();
 }
 
-void BBHTexture::setupFromCGImageOptions(const CGImage* image, int32_t options) {
+bool BBHTexture::setupFromCGImageOptions(const CGImage* image, int32_t options) {
   if (!image) {
     NSLog("nil texture!");
     adoptRecord(makeRecord(0, 0, 0, 0, 0));
-    return;
+    return true;
   }
   const int32_t width = image->width(), height = image->height();
   const int32_t potWidth = powerOfTwoAtLeast(width), potHeight = powerOfTwoAtLeast(height);
   // Top-left corner in a y-up space: the image's top row becomes the first row uploaded.
   const auto bitmap = CGContext::createBitmap(potWidth, potHeight, CGColorModel::rgba);
+  // An image inside the bitmap limit can still pad past it (9000 x 4100 becomes 16384 x 8192).
+  if (!bitmap) {
+    NSLog("texture refused: %d x %d pads to %d x %d, larger than a bitmap may be", width, height, potWidth,
+          potHeight);
+    return false;
+  }
   bitmap->drawImage(CGRectMake(0, float(potHeight - height), float(width), float(height)), *image);
   const std::vector<uint8_t> rgba = bitmap->pixelBytes();
   GLuint name = 0;
@@ -257,6 +260,7 @@ void BBHTexture::setupFromCGImageOptions(const CGImage* image, int32_t options) 
     name = upload(potWidth, potHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data(), UploadParameters::all);
   }
   adoptRecord(makeRecord(name, width, height, potWidth, potHeight));
+  return true;
 }
 
 Ref<BBHRegionTexture> BBHTexture::textureForRegion(CGRect region) {
@@ -335,6 +339,10 @@ std::string BBHTexture::description() const {
 BOPBOP_REGISTER(BBHTexture) {
   using T = BBHTexture;
   cls.classMethod<&T::textureWithSettings>("textureWithSettings:");
+  cls.classMethod<&T::textureFromFilePixelFormat>("textureFromFile:pixelFormat:");
+  cls.classMethod<&T::textureFromImage>("textureFromImage:");
+  cls.classMethod<&T::textureFromCGImage>("textureFromCGImage:");
+  cls.classMethod<&T::textureFromStringFont>("textureFromString:font:");
   cls.classMethod<&T::clearCachedTextures>("clearCachedTextures");
   cls.classMethod<&T::loadedTextureFileNames>("loadedTextureFileNames");
   cls.classMethod<&T::textureMemoryUsed>("textureMemoryUsed");

@@ -50,7 +50,8 @@ class BBHTexture : public NSObject {
   // ---- making ----
   // Linear filters, no record.
   BBHTexture();
-  // Nil with a log line when the file is not an image.
+  // Nil with a log line when the file is not an image; each maker answers nil, with a log line,
+  // for an image whose padded size no bitmap can hold.
   static Ref<BBHTexture> createWithContentsOfFileOptions(const Ref<NSString>& path, int32_t options);
   static Ref<BBHTexture> createWithImageOptions(const Ref<UIImage>& image, int32_t options);
   static Ref<BBHTexture> createWithCGImageOptions(const Ref<CGImage>& image, int32_t options);
@@ -58,7 +59,8 @@ class BBHTexture : public NSObject {
   static Ref<BBHTexture> createWithContentsOfView(const id& view);
   ~BBHTexture() override;
 
-  void setupFromCGImageOptions(const CGImage* image, int32_t options);
+  // False, with a log line and no record, when the padded bitmap cannot be made.
+  bool setupFromCGImageOptions(const CGImage* image, int32_t options);
   Ref<BBHRegionTexture> textureForRegion(CGRect region);
 
   // ---- drawing ----

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageFile.h"
 #include "platform/graphics/UIStringDrawing.h"
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
 #include "scene/BBHQuad.h"
 #include "scene/BBHRegionTexture.h"
@@ -316,6 +318,49 @@ TEST_F(BBHTextureTest, NilImageGivesAnEmptyTexture) {
   texture->bind();
   texture->unbind();
   EXPECT_TRUE(textureMatrixIsIdentity());
+}
+
+// 8193 x 4097 is inside the bitmap limit, but pads to 16384 x 8192, which is not.
+TEST_F(BBHTextureTest, ImageThatPadsPastTheBitmapLimitIsRefused) {
+  const auto picture = UIImage::imageWithCGImage(CGContext::createBitmap(8193, 4097, CGColorModel::rgba)->createImage());
+  ASSERT_TRUE(picture);
+  const std::string refusal = "texture refused: 8193 x 4097 pads to 16384 x 8192, larger than a bitmap may be";
+  const int64_t memoryBefore = BBHTexture::textureMemoryUsed();
+  SnapshotOf snapshot(picture);
+  const std::pair<const char*, std::function<Ref<BBHTexture>()>> makers[] = {
+      {"image object", [&] { return BBHTexture::textureFromImage(picture); }},
+      {"platform image", [&] { return BBHTexture::textureFromCGImage(picture->cgImage()); }},
+      {"view snapshot", [&] { return BBHTexture::createWithContentsOfView(id(makeRef<NSObject>())); }},
+  };
+  for (const auto& [source, make] : makers) {
+    SCOPED_TRACE(source);
+    NSLogCapture log;
+    EXPECT_FALSE(make());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{refusal});
+  }
+  NSLogCapture log;
+  EXPECT_FALSE(BBHTexture::textureFromImage(picture)) << "a refusal is not cached";
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(BBHTexture::textureMemoryUsed(), memoryBefore);
+}
+
+TEST_F(BBHTextureTest, ScriptsReachTheTextureMakersByName) {
+  NSObject* cls = NSClassFromString("BBHTexture");
+  ASSERT_TRUE(cls);
+  const auto path = file("made.png", 8, 4);
+  static CallSite<Ref<BBHTexture>(Ref<NSString>, GLenum)> fromFile("textureFromFile:pixelFormat:");
+  static CallSite<Ref<BBHTexture>(Ref<UIImage>)> fromImage("textureFromImage:");
+  static CallSite<Ref<BBHTexture>(Ref<CGImage>)> fromCGImage("textureFromCGImage:");
+  static CallSite<Ref<BBHTexture>(Ref<NSString>, Ref<UIFont>)> fromString("textureFromString:font:");
+  const auto picture = image(16, 2);
+  EXPECT_EQ(fromFile(cls, path, GLenum(GL_UNSIGNED_BYTE)), BBHTexture::textureFromFilePixelFormat(path, GL_UNSIGNED_BYTE));
+  EXPECT_EQ(fromImage(cls, picture), BBHTexture::textureFromImage(picture));
+  const auto made = fromCGImage(cls, picture->cgImage());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->size().x, 16);
+  const auto text = fromString(cls, "Go"_ns, UIFont::fontWithNameSize("HelveticaNeue", 16));
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->size().x, 0);
 }
 
 TEST_F(BBHTextureTest, ImageTexturesAreCachedByIdentity) {

@@ -160,6 +160,7 @@ TEST_F(BBHLocalTrackDatabaseTest, TheBundledSongLoadsWithChartsForEveryLevel) {
     EXPECT_EQ(chart->trackID(), 10001);
     EXPECT_FALSE(chart->rawData().empty());
     song->selectDifficultyLevel(level(l));
+    EXPECT_EQ(song->tempo(), 118) << "the score's opening tempo";
     ASSERT_GE(song->instruments()->count(), 1u);
     size_t notes = dynamic_cast<PackageTestInstrument*>(song->instruments()->objectAtIndex(0).get())->taps()->count();
     if (l >= 2) {

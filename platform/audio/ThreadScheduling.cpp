@@ -54,7 +54,11 @@ AudioStatus setThreadExtendedPolicy(pid_t thread, bool timeshare) {
 }
 
 AudioStatus setThreadPrecedencePolicy(pid_t thread, int32_t importance) {
-  int nice = std::clamp(-importance, -20, 19);
+  // Relative to the process's base, its main thread's nice value, as importance is to a task's.
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
+  if (base == -1 && errno != 0) return statusOfErrno();
+  int nice = std::clamp(base - importance, -20, 19);
   return setpriority(PRIO_PROCESS, id_t(thread), nice) == 0 ? kAudioStatusOK : statusOfErrno();
 }
 

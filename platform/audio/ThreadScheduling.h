@@ -26,7 +26,8 @@ pid_t currentThreadID();
 AudioStatus getThreadSchedulingInfo(pid_t thread, ThreadSchedulingInfo& info);
 // timeshare false: a fixed priority that does not decay.
 AudioStatus setThreadExtendedPolicy(pid_t thread, bool timeshare);
-// importance: how far above (or below) the base priority the thread should run.
+// importance: how far above (or below) the process's base priority (its main thread's) the
+// thread should run.
 AudioStatus setThreadPrecedencePolicy(pid_t thread, int32_t importance);
 // Real-time work of computation units every period, done within constraint.
 AudioStatus setThreadTimeConstraintPolicy(pid_t thread, uint32_t period, uint32_t computation, uint32_t constraint,

@@ -261,6 +261,25 @@ TEST(NSKeyedArchiverTest, ReadsArchivesWrittenByOtherImplementations) {
   EXPECT_FALSE(note->timed);
 }
 
+// Other archivers may write a whole number as a real; read as an integer it loses its fraction
+// toward zero, as a C conversion does.
+TEST(NSKeyedUnarchiverTest, RealReadAsAnIntegerTruncatesTowardZero) {
+  const struct {
+    const char* real;
+    int32_t lane;
+  } cases[] = {{"2.7", 2}, {"-2.7", -2}, {"2.5", 2}, {"-0.5", 0}, {"-3.0", -3}, {"1e3", 1000}};
+  for (const auto& c : cases) {
+    auto data = handArchive({"<dict><key>lane</key><real>" + std::string(c.real) + "</real><key>ticks</key><real>" +
+                                 c.real + "</real><key>$class</key>" + uid(2) + "</dict>",
+                             classEntry("ArchiveTestNote")});
+    Ref<NSError> error;
+    auto note = castRef<ArchiveTestNote>(NSKeyedUnarchiver::unarchiveObjectWithData(data, &error));
+    ASSERT_TRUE(note) << c.real << ": " << error->description();
+    EXPECT_EQ(note->lane, c.lane) << c.real;
+    EXPECT_EQ(note->ticks, c.lane) << c.real;
+  }
+}
+
 // Python's plistlib knows UIDs; it follows the archive's references on its own.
 TEST(NSKeyedArchiverTest, IndependentReaderFollowsTheArchive) {
   auto path = std::filesystem::temp_directory_path() / ("archive-" + std::to_string(::getpid()) + ".bin");

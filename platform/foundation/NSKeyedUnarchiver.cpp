@@ -17,6 +17,7 @@
 #include "platform/foundation/NSMutableString.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PropertyListConversion.h"
 #include "platform/foundation/PropertyListGuard.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -225,41 +226,24 @@ bool NSKeyedUnarchiver::allows(Class* cls) {
 }
 
 id NSKeyedUnarchiver::objectFromNode(plist_t node) {
-  switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-      if (isString(node, kNull)) return nullptr;
-      if (!allows(NSString::staticClass())) return nullptr;
-      uint64_t length = 0;
-      const char* text = plist_get_string_ptr(node, &length);
-      auto string = NSString::stringWithUTF8String(std::string_view(text ? text : "", text ? length : 0));
-      return string ? id(string) : fail("a string is not UTF-8");
-    }
-    case PLIST_BOOLEAN:
-    case PLIST_UINT:
-    case PLIST_REAL: {
-      if (!allows(NSNumber::staticClass())) return nullptr;
-      double real = 0;
-      if (plist_get_node_type(node) == PLIST_REAL) {
-        plist_get_real_val(node, &real);
-        return NSNumber::numberWithDouble(real);
-      }
-      if (plist_get_node_type(node) == PLIST_BOOLEAN) {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return NSNumber::numberWithBool(value != 0);
-      }
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      return NSNumber::numberWithLongLong(static_cast<long long>(value));
-    }
-    case PLIST_DATA: {
-      if (!allows(NSData::staticClass())) return nullptr;
-      uint64_t length = 0;
-      auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
-      return makeRef<NSData>(std::vector<uint8_t>(bytes, bytes + (bytes ? length : 0)));
-    }
+  const plist_type type = plist_get_node_type(node);
+  switch (type) {
     case PLIST_DICT:
       return objectFromDictionary(node);
+    case PLIST_STRING:
+      if (isString(node, kNull)) return nullptr;
+      [[fallthrough]];
+    case PLIST_BOOLEAN:
+    case PLIST_UINT:
+    case PLIST_REAL:
+    case PLIST_DATA:
+    case PLIST_DATE: {
+      // A plain value stands for itself. Our archiver writes strings, numbers and data bare, and
+      // other archivers write dates so as well.
+      id value = PropertyListConversion::objectFromNode(node, NSPropertyListImmutable);
+      if (!value) return fail(type == PLIST_STRING ? "a string is not UTF-8" : "a plain value cannot be read");
+      return allows(value->objectClass()) ? value : nullptr;
+    }
     default:
       return fail("an object entry is of no known kind");
   }
@@ -267,11 +251,20 @@ id NSKeyedUnarchiver::objectFromNode(plist_t node) {
 
 const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t classReference) {
   uint64_t uid = 0;
-  if (!uidOf(classReference, &uid)) return nullptr;
+  if (!uidOf(classReference, &uid)) {
+    fail("an object has no class reference");
+    return nullptr;
+  }
   if (auto found = classEntries_.find(uid); found != classEntries_.end()) return &found->second;
-  if (uid == 0 || uid >= objects_.size() || plist_get_node_type(objects_[uid]) != PLIST_DICT) return nullptr;
+  if (uid == 0 || uid >= objects_.size() || plist_get_node_type(objects_[uid]) != PLIST_DICT) {
+    fail("an object's class reference leads to no class entry");
+    return nullptr;
+  }
   plist_t name = plist_dict_get_item(objects_[uid], kClassNameKey);
-  if (!name || plist_get_node_type(name) != PLIST_STRING) return nullptr;
+  if (!name || plist_get_node_type(name) != PLIST_STRING) {
+    fail("a class entry has no class name");
+    return nullptr;
+  }
   static const std::unordered_map<std::string_view, Form> kFoundationForms = {
       {"NSArray", Form::Array},
       {"NSMutableArray", Form::MutableArray},
@@ -291,14 +284,17 @@ const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t class
   std::string_view className(text ? text : "", text ? length : 0);
   ClassEntry entry;
   entry.cls = NSClassFromString(className);
-  if (!entry.cls) return nullptr;
+  if (!entry.cls) {
+    fail("an object names the unknown class \"" + std::string(className) + "\"");
+    return nullptr;
+  }
   if (auto form = kFoundationForms.find(className); form != kFoundationForms.end()) entry.form = form->second;
   return &classEntries_.emplace(uid, entry).first->second;
 }
 
 id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
   const ClassEntry* entry = classEntry(plist_dict_get_item(node, kClass));
-  if (!entry) return fail("an object names no known class");
+  if (!entry) return nullptr;
   if (!allows(entry->cls)) return nullptr;
   auto leaf = [&](const char* key, plist_type type) -> plist_t {
     plist_t value = plist_dict_get_item(node, key);

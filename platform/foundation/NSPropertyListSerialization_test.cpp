@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/PropertyListGuard.h"
 
 namespace {
 
@@ -194,6 +197,106 @@ TEST(NSPropertyListSerializationTest, HostileInputAnswersNilWithAnError) {
     EXPECT_FALSE(parse(bytesOf(test.bytes), &error)) << test.name;
     ASSERT_TRUE(error) << test.name;
     EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << test.name;
+  }
+}
+
+// A binary array object of up to 14 four-byte references.
+std::string arrayObject(const std::vector<uint32_t>& references) {
+  std::string array(1, char(0xA0 | references.size()));
+  for (uint32_t next : references) array += {char(next >> 24), char(next >> 16), char(next >> 8), char(next)};
+  return array;
+}
+
+// The most containers on a path down from the value, itself included.
+size_t depthOf(const id& value) {
+  size_t deepest = 0;
+  if (auto array = castRef<NSArray>(value)) {
+    for (const id& element : *array) deepest = std::max(deepest, depthOf(element));
+    return deepest + 1;
+  }
+  if (auto dictionary = castRef<NSDictionary>(value)) {
+    for (const auto& [key, element] : *dictionary) deepest = std::max(deepest, depthOf(element));
+    return deepest + 1;
+  }
+  return 0;
+}
+
+// Depth counts containers, empty ones too; a leaf adds none. In both formats a list of exactly
+// the maximum depth reads and one level more is refused, whatever path reaches the deepest level.
+TEST(NSPropertyListSerializationTest, DepthLimitAcceptsExactlyItsMaximumAndRefusesOneMore) {
+  const size_t limit = PropertyListGuard::kMaxDepth;
+  auto repeat = [](const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Shape {
+    const char* name;
+    std::function<std::string(size_t levels)> bytes;
+  };
+  const Shape shapes[] = {
+      {"binary, empty array innermost",
+       [](size_t levels) {
+         std::vector<std::string> objects;
+         for (size_t i = 0; i + 1 < levels; ++i) objects.push_back(arrayObject({uint32_t(i + 1)}));
+         objects.push_back(arrayObject({}));
+         return binaryPlist(objects, 0, 4);
+       }},
+      {"binary, text innermost",
+       [](size_t levels) {
+         std::vector<std::string> objects;
+         for (size_t i = 0; i < levels; ++i) objects.push_back(arrayObject({uint32_t(i + 1)}));
+         objects.push_back("\x51" "a");
+         return binaryPlist(objects, 0, 4);
+       }},
+      {"binary, shared subtree met first near the top",
+       [](size_t levels) {
+         // 0: [1, 11]; 1..10: a chain of ten arrays; 11..: a chain down to object 1 again.
+         std::vector<std::string> objects{arrayObject({1, 11})};
+         for (uint32_t i = 1; i < 10; ++i) objects.push_back(arrayObject({i + 1}));
+         objects.push_back(arrayObject({}));
+         const size_t chain = levels - 11;
+         for (size_t i = 0; i < chain; ++i) {
+           objects.push_back(arrayObject({i + 1 < chain ? uint32_t(objects.size() + 1) : 1u}));
+         }
+         return binaryPlist(objects, 0, 4);
+       }},
+      {"XML, empty array innermost",
+       [&](size_t levels) {
+         return "<plist>" + repeat("<array>", levels - 1) + "<array/>" + repeat("</array>", levels - 1) + "</plist>";
+       }},
+      {"XML, text innermost",
+       [&](size_t levels) {
+         return "<plist>" + repeat("<dict><key>k</key>", levels) + "<string>a</string>" + repeat("</dict>", levels) +
+                "</plist>";
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    for (size_t levels : {limit, limit + 1}) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", " << levels << " levels");
+      Ref<NSError> error;
+      const id value = parse(bytesOf(shape.bytes(levels)), &error);
+      if (levels <= limit) {
+        ASSERT_TRUE(value) << error->description();
+        EXPECT_EQ(depthOf(value), levels);
+      } else {
+        EXPECT_FALSE(value);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+      }
+    }
+  }
+  // Writing holds to the same limit, so whatever is written reads back.
+  for (size_t levels : {limit, limit + 1}) {
+    id nested = NSArray::array();
+    for (size_t i = 1; i < levels; ++i) nested = NSArray::arrayWithObject(nested);
+    for (NSPropertyListFormat format : {NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0}) {
+      const auto data = NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(nested, format, 0, nullptr);
+      EXPECT_EQ(bool(data), levels <= limit) << levels;
+      if (data) {
+        EXPECT_EQ(depthOf(parse(data)), levels);
+      }
+    }
   }
 }
 

@@ -46,14 +46,17 @@ TEST_F(NSTimerTest, DueTimersFireByDueTimeThenFirstInFirstOut) {
   EXPECT_EQ(fires, expected);
 }
 
+// Each pass runs the work posted to the loop before its timers, so a block posted while the
+// timers fire marks where the next pass begins.
 TEST_F(NSTimerTest, TimerScheduledWhileFiringWaitsForTheNextTurn) {
   NSRunLoop::mainRunLoop()->addTimerForMode(NSTimer::timerWithTimeIntervalRepeatsBlock(1, false, [this](NSTimer*) {
     fires.push_back({"outer", time.elapsed()});
+    NSRunLoop::mainRunLoop()->performBlock([this] { fires.push_back({"next pass", time.elapsed()}); });
     schedule("zero", 0);
   }), NSDefaultRunLoopMode);
   schedule("same", 1);
   time.runFor(2);
-  const std::vector<Fire> expected = {{"outer", 1}, {"same", 1}, {"zero", 1}};
+  const std::vector<Fire> expected = {{"outer", 1}, {"same", 1}, {"next pass", 1}, {"zero", 1}};
   EXPECT_EQ(fires, expected);
 }
 

@@ -42,6 +42,7 @@ class BinaryScan {
 
  private:
   struct Node {
+    bool container = false;
     uint64_t firstRef = 0;  // byte position of the references of a container
     uint64_t refCount = 0;
     uint64_t keyCount = 0;  // a dictionary's first references are its keys
@@ -81,6 +82,7 @@ class BinaryScan {
         uint64_t unit = kind == 0x6 ? 2 : kind == 0xD ? 2 * refWidth_ : kind >= 0xA ? refWidth_ : 1;
         if (items > (tableStart_ - position) / unit) return fail(problem, "object runs past its data");
         if (kind >= 0xA) {
+          node.container = true;
           node.firstRef = position;
           node.refCount = kind == 0xD ? 2 * items : items;
           node.keyCount = kind == 0xD ? items : 0;
@@ -128,7 +130,9 @@ class BinaryScan {
     return false;
   }
 
-  // Depth-first over the object graph, without recursion; every object is inspected once.
+  // Depth-first over the object graph, without recursion; every object is inspected once. An
+  // object's depth is the most containers on a path down from it, itself included (a leaf has
+  // none); the list's depth is its top object's.
   std::string walk(uint64_t top) {
     const uint64_t maxNodes = 2 * uint64_t(length_) + 64;
     enum : uint8_t { kUnseen, kOpen, kDone };
@@ -141,29 +145,39 @@ class BinaryScan {
       Node node;
       uint64_t next;
     };
-    std::vector<Frame> stack;
+    std::vector<Frame> stack;  // the open containers of the current path
     std::string problem;
+    // Leaves are done at once; containers stay open until their children are.
     auto open = [&](uint64_t object) {
       Frame frame{object, {}, 0};
       if (!inspect(object, frame.node, problem)) return false;
-      state[object] = kOpen;
       nodes[object] = 1;
+      if (!frame.node.container) {
+        state[object] = kDone;
+        return true;
+      }
+      if (stack.size() >= PropertyListGuard::kMaxDepth) return fail(problem, "nested too deeply");
+      state[object] = kOpen;
+      depth[object] = 1;
       stack.push_back(frame);
       return true;
+    };
+    auto merge = [&](uint64_t parent, uint64_t child) -> const char* {
+      depth[parent] = std::max(depth[parent], depth[child] + 1);
+      nodes[parent] = std::min(maxNodes + 1, nodes[parent] + nodes[child]);
+      if (depth[parent] > PropertyListGuard::kMaxDepth) return "nested too deeply";
+      if (nodes[parent] > maxNodes) return "shared objects expand too far";
+      return nullptr;
     };
     if (!open(top)) return problem;
     while (!stack.empty()) {
       Frame& frame = stack.back();
+      const uint64_t parent = frame.object;
       if (frame.next == frame.node.refCount) {
-        state[frame.object] = kDone;
-        uint64_t finished = frame.object;
+        state[parent] = kDone;
         stack.pop_back();
-        if (!stack.empty()) {
-          uint64_t parent = stack.back().object;
-          depth[parent] = std::max(depth[parent], depth[finished] + 1);
-          nodes[parent] = std::min(maxNodes + 1, nodes[parent] + nodes[finished]);
-          if (nodes[parent] > maxNodes) return "shared objects expand too far";
-        }
+        if (stack.empty()) break;
+        if (const char* refusal = merge(stack.back().object, parent)) return refusal;
         continue;
       }
       uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
@@ -179,14 +193,10 @@ class BinaryScan {
       if (state[child] == kOpen) return "object contains itself";
       if (state[child] == kUnseen) {
         // Pushing may move the stack, so `frame` is not touched after this.
-        if (stack.size() >= PropertyListGuard::kMaxDepth) return "nested too deeply";
         if (!open(child)) return problem;
-        continue;
+        if (state[child] == kOpen) continue;  // a container counts once its children are done
       }
-      depth[frame.object] = std::max(depth[frame.object], depth[child] + 1);
-      nodes[frame.object] = std::min(maxNodes + 1, nodes[frame.object] + nodes[child]);
-      if (depth[frame.object] > PropertyListGuard::kMaxDepth) return "nested too deeply";
-      if (nodes[frame.object] > maxNodes) return "shared objects expand too far";
+      if (const char* refusal = merge(parent, child)) return refusal;
     }
     return {};
   }
@@ -245,8 +255,10 @@ std::string PropertyListGuard::checkXML(const uint8_t* bytes, size_t length) {
     } else {
       next = skipPast(position, ">");
       bool selfClosing = next >= 2 && next <= text.size() && text[next - 2] == '/';
-      if (rest.size() > 1 && rest[1] != '!' && isContainer(position + 1) && !selfClosing) {
-        if (++depth > kMaxDepth) return "nested too deeply";
+      // An empty container is a level too, as in binary.
+      if (rest.size() > 1 && rest[1] != '!' && isContainer(position + 1)) {
+        if (depth + 1 > kMaxDepth) return "nested too deeply";
+        if (!selfClosing) ++depth;
       }
     }
     position = text.find('<', next);

@@ -5,7 +5,8 @@
 //
 // Binary: the trailer and offset table lie inside the data, every reference names an object,
 // no object contains itself, nesting stays within kMaxDepth and the expanded tree stays
-// proportional to the input. XML: nesting of arrays and dictionaries stays within kMaxDepth.
+// proportional to the input. XML: nesting stays within kMaxDepth. Nesting counts the containers
+// on a path (arrays, dictionaries, sets, empty ones too); exactly kMaxDepth is accepted.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/foundation/FileData.h"
@@ -16,6 +17,22 @@
 #include "tools/songpack/InfoPlistWriter.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A MIDI file keeps its tempo as whole microseconds per quarter note, the author's beats per
+// minute rounded; the shortest decimal that rounds to the same microseconds is what was meant
+// (508475 microseconds stand for 118, not 117.9999).
+double authoredTempo(double tempo) {
+  const double microseconds = std::round(60e6 / tempo);
+  for (double scale = 1; scale <= 1e6; scale *= 10) {
+    const double candidate = std::round(tempo * scale) / scale;
+    if (candidate > 0 && std::round(60e6 / candidate) == microseconds) return candidate;
+  }
+  return tempo;
+}
+
+}  // namespace
 
 bool SongPackageBuilder::fail(std::string what) {
   error_ = std::move(what);
@@ -63,6 +80,9 @@ bool SongPackageBuilder::readCharts() {
     for (const Ref<KBMidiTrack>& track : chart->tracks())
       for (const Ref<KBMidiEvent>& event : track->events()) notes += event->type() == KBMidiEvent::kNoteOn;
     if (notes == 0) return fail(name + ": " + path + " has no notes");
+    // Reading a MIDI file leaves the chart at 120 and only lists the tempo changes; the song's
+    // tempo is that of its first change.
+    if (!chart->tempoChanges().empty()) chart->setTempo(authoredTempo(chart->tempoChanges().front()->tempo()));
     charts_[level] = chart;
   }
   if (!charts_.count(1)) warnings_.push_back("no chart for level 1: the kids level will play another level's chart");

@@ -217,4 +217,43 @@ TEST_F(SongPackageBuilderTest, TheChartArchiveHoldsEveryLevelAsTheGameReadsIt) {
   EXPECT_DOUBLE_EQ(speeding->tracks()[0]->events().back()->time(), 0.5 + 0.5 + 0.2);
 }
 
+// The song's tempo is its chart's first tempo change, as the author wrote it.
+TEST_F(SongPackageBuilderTest, EachChartTakesTheTempoOfItsFirstTempoChange) {
+  struct Case {
+    const char* file;
+    std::vector<uint32_t> microsecondsPerQuarter;
+    double tempo;
+  };
+  // A package holds four levels: two packages.
+  const std::vector<Case> packages[] = {
+      {
+          {"at118.mid", {508475}, 118},  // 117.99990... in the file
+          {"at93.mid", {640000}, 93.75},
+          {"at127.mid", {472441}, 127},  // 127.000027...
+          {"slowing.mid", {508475, 600000}, 118},
+      },
+      {
+          {"untimed.mid", {}, 120},  // no tempo change: MIDI's own default
+      },
+  };
+  for (const std::vector<Case>& cases : packages) {
+    SongPackageSources input = sources();
+    input.charts.clear();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      writeChart(cases[i].file, true, cases[i].microsecondsPerQuarter);
+      input.charts[int(i) + 1] = path(cases[i].file);
+    }
+    std::string error;
+    ASSERT_TRUE(SongPackageBuilder(input).build((folder_ / "out").string(), &error)) << error;
+    Ref<NSMutableDictionary> charts =
+        chart_archive::chartsFromData(FileData::dataWithContentsOfFile((package() / "taptrack.bbh2_track").string()));
+    ASSERT_TRUE(charts);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      Ref<KBMidiFile> chart = castRef<KBMidiFile>(charts->objectForKey(id(NSNumber::numberWithInt(int(i) + 1))));
+      ASSERT_TRUE(chart) << cases[i].file;
+      EXPECT_EQ(chart->tempo(), cases[i].tempo) << cases[i].file;
+    }
+  }
+}
+
 }  // namespace
