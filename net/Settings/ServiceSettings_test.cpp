@@ -11,7 +11,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/TemporaryHome.h"
 #include "platform/runtime/Class.h"
-#include "testing/ServiceSettingsFile.h"
+#include "net/testing/ServiceSettingsFile.h"
 
 namespace {
 

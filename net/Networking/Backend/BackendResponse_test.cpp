@@ -21,7 +21,7 @@
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "testing/LoopbackHTTPServer.h"
-#include "testing/ServiceSettingsFile.h"
+#include "net/testing/ServiceSettingsFile.h"
 
 // A screen's stand-in: records each callback with its arguments.
 class RemoteCallReceiver : public NSObject {

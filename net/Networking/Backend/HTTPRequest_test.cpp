@@ -13,7 +13,7 @@
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "testing/LoopbackHTTPServer.h"
-#include "testing/ServiceSettingsFile.h"
+#include "net/testing/ServiceSettingsFile.h"
 
 // Target and delegate at once: records the ends and every progress report.
 class DownloadWatcher : public NSObject, public HTTPRequestDelegate {
