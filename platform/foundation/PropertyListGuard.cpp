@@ -45,31 +45,8 @@ class BinaryScan {
     bool container = false;
     uint64_t firstRef = 0;  // byte position of the references of a container
     uint64_t refCount = 0;
-    bool isDictionary = false;  // its first half of references are the keys
+    uint64_t keyCount = 0;  // a dictionary's first references are its keys
   };
-
-  // libplist stops the program on a dictionary key whose text holds U+0000 (it measures keys
-  // with strlen). Each key object is read once, however often it is used.
-  bool keyHoldsNul(uint64_t object) {
-    if (keyVerdict_.empty()) keyVerdict_.assign(count_, kUnknown);
-    if (keyVerdict_[object] != kUnknown) return keyVerdict_[object] == kHoldsNul;
-    // Not inspected yet, so every bound is checked here too; a bad object is refused by its walk.
-    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
-    if (offset < kHeaderLength || offset >= tableStart_) return false;
-    uint8_t kind = bytes_[offset] >> 4;
-    uint64_t items = bytes_[offset] & 0x0F;
-    uint64_t position = offset + 1;
-    const uint64_t unit = kind == 0x6 ? 2 : 1;
-    bool holds = false;
-    if ((kind == 0x5 || kind == 0x6) && (items != 0xF || readLength(position, items)) &&
-        items <= (tableStart_ - position) / unit) {
-      for (uint64_t i = 0; i < items && !holds; ++i) {
-        holds = bytes_[position + i * unit] == 0 && (unit == 1 || bytes_[position + i * unit + 1] == 0);
-      }
-    }
-    keyVerdict_[object] = holds ? kHoldsNul : kClean;
-    return holds;
-  }
 
   // Reads an object's header; containers get their reference range.
   bool inspect(uint64_t object, Node& node, std::string& problem) {
@@ -108,7 +85,7 @@ class BinaryScan {
           node.container = true;
           node.firstRef = position;
           node.refCount = kind == 0xD ? 2 * items : items;
-          node.isDictionary = kind == 0xD;
+          node.keyCount = kind == 0xD ? items : 0;
         }
         size = items * unit;
         break;
@@ -117,6 +94,22 @@ class BinaryScan {
         return fail(problem, "bad marker");
     }
     if (size > tableStart_ - position) return fail(problem, "object runs past its data");
+    return true;
+  }
+
+  // libplist asserts on a dictionary key that is not text, or text holding a NUL character.
+  bool isKeyText(uint64_t object) {
+    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    uint8_t kind = bytes_[offset] >> 4;
+    if (kind != 0x5 && kind != 0x6) return false;
+    uint64_t position = offset + 1;
+    uint64_t items = bytes_[offset] & 0x0F;
+    if (items == 0xF && !readLength(position, items)) return false;
+    uint64_t unit = kind == 0x6 ? 2 : 1;
+    for (uint64_t i = 0; i < items; ++i) {
+      const uint8_t* character = bytes_ + position + i * unit;
+      if (character[0] == 0 && (unit == 1 || character[1] == 0)) return false;
+    }
     return true;
   }
 
@@ -146,6 +139,7 @@ class BinaryScan {
     std::vector<uint8_t> state(count_, kUnseen);
     std::vector<uint32_t> depth(count_, 0);
     std::vector<uint64_t> nodes(count_, 0);
+    std::vector<bool> keyChecked(count_, false);
     struct Frame {
       uint64_t object;
       Node node;
@@ -189,8 +183,12 @@ class BinaryScan {
       uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
       ++frame.next;
       if (child >= count_) return "reference out of range";
-      if (frame.node.isDictionary && frame.next <= frame.node.refCount / 2 && keyHoldsNul(child)) {
-        return "a dictionary key holds U+0000";
+      if (frame.next <= frame.node.keyCount && !keyChecked[child]) {
+        // Inspected (so in range) when first reached; checked once however often it is shared.
+        Node ignored;
+        if (!inspect(child, ignored, problem)) return problem;
+        if (!isKeyText(child)) return "dictionary key is not text";
+        keyChecked[child] = true;
       }
       if (state[child] == kOpen) return "object contains itself";
       if (state[child] == kUnseen) {
@@ -209,8 +207,6 @@ class BinaryScan {
   size_t refWidth_ = 0;
   uint64_t count_ = 0;
   uint64_t tableStart_ = 0;
-  enum : uint8_t { kUnknown, kClean, kHoldsNul };
-  std::vector<uint8_t> keyVerdict_;
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 TEST(ZipExtractFuzzSeeds, EverySeedReplaysWithoutEscaping) {
   const char* source = std::getenv("BOPBOP_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::filesystem::path seeds = std::filesystem::path(source) / "fuzz" / "zip_extract_seeds";
+  const std::filesystem::path seeds = std::filesystem::path(source) / "fuzz" / "seeds" / "zip";
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
     SCOPED_TRACE(entry.path().filename().string());

@@ -60,7 +60,7 @@ TEST(PartyDatagramTest, SeedCorpusReplaysThroughTheFuzzEntry) {
   const char* source = std::getenv("BOPBOP_SOURCE_DIR");
   ASSERT_TRUE(source);
   size_t seeds = 0;
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(source) / "fuzz/party_datagram_seeds")) {
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(source) / "fuzz/seeds/party_datagram")) {
     std::ifstream in(file.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = file.path().filename().string();

@@ -1,6 +1,6 @@
 // Fuzz target: extracts its bytes as a zip archive into a fresh folder and stops the run when
 // anything reached outside it (an entry beside the folder, a link resolving outside, a special
-// or group/other-writable mode). Seeds: fuzz/zip_extract_seeds/.
+// or group/other-writable mode). Seeds: fuzz/seeds/zip/.
 
 #include <cstddef>
 #include <cstdint>
