@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <plist/plist.h>
+
 #include <filesystem>
 #include <string>
 
@@ -57,6 +59,19 @@ void BM_WriteChartArchive(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// libplist's bare parse of the same archive, for the decode's ratio to it.
+void BM_ParseChartArchive(benchmark::State& state) {
+  Ref<NSData> archive = chart_archive::archivedCharts(chartsOfNotes(int(state.range(0))));
+  for (auto _ : state) {
+    plist_t root = nullptr;
+    plist_from_bin(static_cast<const char*>(archive->bytes()), uint32_t(archive->length()), &root);
+    benchmark::DoNotOptimize(root);
+    plist_free(root);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  state.SetBytesProcessed(state.iterations() * int64_t(archive->length()));
+}
+
 void BM_ReadChartArchive(benchmark::State& state) {
   Ref<NSData> archive = chart_archive::archivedCharts(chartsOfNotes(int(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(chart_archive::chartsFromData(archive));
@@ -68,5 +83,6 @@ void BM_ReadChartArchive(benchmark::State& state) {
 
 BENCHMARK(BM_ReadChart)->Range(1 << 10, 1 << 17);
 BENCHMARK(BM_ReadChartWithATempoPerNote)->Range(1 << 10, 1 << 17);
-BENCHMARK(BM_WriteChartArchive)->Range(1 << 10, 1 << 13);
+BENCHMARK(BM_WriteChartArchive)->Range(1 << 10, 1 << 16);
+BENCHMARK(BM_ParseChartArchive)->Range(1 << 10, 1 << 16);
 BENCHMARK(BM_ReadChartArchive)->Range(1 << 10, 1 << 16);
