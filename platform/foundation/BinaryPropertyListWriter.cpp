@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace binary_property_list {
 
@@ -54,14 +55,51 @@ struct Object {
   size_t refCount = 0;
 };
 
-struct ScalarKey {
-  plist_type type;
-  uint64_t bits;
-  bool operator==(const ScalarKey&) const = default;
+// Scalars by type and bits, open addressing: an archive has one or more per coded object.
+class ScalarIndex {
+ public:
+  // The index stored for the scalar, storing `fresh` first when it is new.
+  std::pair<uint64_t, bool> findOrAdd(plist_type type, uint64_t bits, uint64_t fresh) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    for (size_t at = slotOf(type, bits);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (!slot.used) {
+        slot = {bits, fresh, type, true};
+        ++used_;
+        return {fresh, true};
+      }
+      if (slot.bits == bits && slot.type == type) return {slot.index, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t bits = 0;
+    uint64_t index = 0;
+    plist_type type = PLIST_NONE;
+    bool used = false;
+  };
+
+  size_t slotOf(plist_type type, uint64_t bits) const {
+    uint64_t x = bits ^ (uint64_t(type) << 56);  // splitmix64's finaliser
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return size_t(x ^ (x >> 31)) & (slots_.size() - 1);
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.used) findOrAdd(slot.type, slot.bits, slot.index);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
-struct ScalarHash {
-  size_t operator()(const ScalarKey& key) const { return std::hash<uint64_t>()(key.bits * 31 + key.type); }
-};
+
 struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
@@ -128,9 +166,9 @@ class Table {
   }
 
   uint64_t scalar(plist_type type, uint64_t bits) {
-    auto [found, added] = scalars_.try_emplace({type, bits}, objects_.size());
+    auto [index, added] = scalars_.findOrAdd(type, bits, objects_.size());
     if (added) fresh({type, bits, {}, 0, 0});
-    return found->second;
+    return index;
   }
 
   uint64_t string(plist_type type, std::string_view text) {
@@ -191,7 +229,7 @@ class Table {
   }
 
   std::vector<uint64_t> pending_;  // the children of the open containers, innermost last
-  std::unordered_map<ScalarKey, uint64_t, ScalarHash> scalars_;
+  ScalarIndex scalars_;
   std::unordered_map<std::string_view, uint64_t> strings_;
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> keys_;
 };
