@@ -1,16 +1,25 @@
 #pragma once
 // One running game, the root of its entity tree. Built from the game settings, it owns the
 // players, the song whose position is the game clock and the script host that runs the theme
-// script, and it keeps the game-level rules: theme choice, touch areas, the start of normal, live
-// and challenge games, the order of a frame, the background lights, the two-player catch-up, the
-// bonus mode, the automatic pause and the live pause limit.
+// script. It keeps the setup, the order of a frame, the bonus mode, the automatic pause and the
+// live pause limit itself; its other concerns are parts it composes and forwards to, each named
+// after its concern:
+//   BBHGameScript (theme, script host, text and fingerprint) · BBHGameClock (song time,
+//   duration, pause totals) · BBHBackgroundLights (an entity of the tree)
+//   · BBHTwoPlayerRules (two people, catch-up, the winner) · BBHGameLayout (pause and touch areas)
+//   · BBHGameStart (the start timings, the live room's go) · BBHGameScriptOperations (what the
+//   theme script asks for)
 //
 //   making · the game's life · frame · players' calls · script operations · properties
 
 #include <cstdint>
 #include <string_view>
 
+#include "gameplay/BBHGameClock.h"
+#include "gameplay/BBHGameScriptOperations.h"
+#include "gameplay/BBHGameStart.h"
 #include "gameplay/BBHGameSongPlayer.h"
+#include "gameplay/BBHTwoPlayerRules.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDictionary.h"
@@ -23,6 +32,7 @@
 #include "songs/BBHTrack.h"
 #include "songs/LuaCore/BBHLuaContext.h"
 
+class BBHBackgroundLights;
 class BBHGameController;
 class BBHGamePlayer;
 class BBHGameView;
@@ -35,6 +45,9 @@ class BBHGame : public BBHGameEntity {
   static constexpr double kIdlePauseSeconds = 30.0;
   // Seconds a live game may be paused in all.
   static constexpr double kLivePauseLimit = 15.0;
+  // The end draws near this long before the game's duration, with one player and with two.
+  static constexpr double kNearEndOnePlayer = 1.5;
+  static constexpr double kNearEndTwoPlayers = 5.0;
 
   // ---- making ----
   // initWithGameController:settings: keeps a copy of the settings; nothing else until setup.
@@ -64,11 +77,13 @@ class BBHGame : public BBHGameEntity {
 
   // Song seconds of the current and the previous frame.
   virtual double gameTime() const;
-  double lastFrameTime() const noexcept { return lastFrameTime_; }
+  double lastFrameTime() const noexcept { return clock_.lastFrameTime(); }
   // The song's length + 0.25 s, + 5.0 s with two players.
   virtual double gameDuration() const;
   // Played to within 2 s of the end of a song that could be played.
   bool gameDidReachEndOfSong() const;
+  // The end of the song is near at that time: the winner is announced, the lights calm down.
+  bool isNearEnd(double time) const;
 
   // Calls a function of the game's script with the arguments.
   virtual void callFunctionArguments(std::string_view name, const Ref<NSArray>& arguments);
@@ -82,34 +97,46 @@ class BBHGame : public BBHGameEntity {
   // Until setup has finished, scenes, layers, sprites and columns join their parent at once, so
   // that later lines of the script find them by path; everything else joins at the parent's next
   // update. "scenePath" names the parent below the game.
-  Ref<BBHGameEntity> addScene(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addLayer(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addSprite(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addColumn(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addScoreDisplay(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addStreakMeter(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addChallengeMeter(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addLiveRankDisplay(const Ref<NSDictionary>& settings);
-  Ref<BBHGameEntity> addAudioEntity(const Ref<NSDictionary>& settings);
+  Ref<BBHGameEntity> addScene(const Ref<NSDictionary>& settings) { return scriptOperations().addScene(settings); }
+  Ref<BBHGameEntity> addLayer(const Ref<NSDictionary>& settings) { return scriptOperations().addLayer(settings); }
+  Ref<BBHGameEntity> addSprite(const Ref<NSDictionary>& settings) { return scriptOperations().addSprite(settings); }
+  Ref<BBHGameEntity> addColumn(const Ref<NSDictionary>& settings) { return scriptOperations().addColumn(settings); }
+  Ref<BBHGameEntity> addScoreDisplay(const Ref<NSDictionary>& settings) {
+    return scriptOperations().addScoreDisplay(settings);
+  }
+  Ref<BBHGameEntity> addStreakMeter(const Ref<NSDictionary>& settings) {
+    return scriptOperations().addStreakMeter(settings);
+  }
+  Ref<BBHGameEntity> addChallengeMeter(const Ref<NSDictionary>& settings) {
+    return scriptOperations().addChallengeMeter(settings);
+  }
+  Ref<BBHGameEntity> addLiveRankDisplay(const Ref<NSDictionary>& settings) {
+    return scriptOperations().addLiveRankDisplay(settings);
+  }
+  Ref<BBHGameEntity> addAudioEntity(const Ref<NSDictionary>& settings) {
+    return scriptOperations().addAudioEntity(settings);
+  }
   // Under "Game/FeedbackLayer" (or the game) with one player or in a challenge; with two people
   // the players draw their feedback themselves.
-  void addFeedbackEntity(const Ref<BBHGameEntity>& entity);
+  void addFeedbackEntity(const Ref<BBHGameEntity>& entity) { scriptOperations().addFeedbackEntity(entity); }
   // "note" and "callback"; only mappings made before the end of setup ever play.
-  void mapNoteToFunction(const Ref<NSDictionary>& mapping);
+  void mapNoteToFunction(const Ref<NSDictionary>& mapping) { scriptOperations().mapNoteToFunction(mapping); }
   // "player" (index) and "rect" (x, y, width, height).
-  void setPlayerTouchRect(const Ref<NSDictionary>& settings);
+  void setPlayerTouchRect(const Ref<NSDictionary>& settings) { scriptOperations().setPlayerTouchRect(settings); }
   // x, y, width, height: the game view's pause area.
-  void setGameControlsRect(const id& rect);
+  void setGameControlsRect(const id& rect) { scriptOperations().setGameControlsRect(rect); }
   // The song of that id in the song library is unlocked.
-  void unlockTrack(const Ref<NSString>& uniqueID);
+  void unlockTrack(const Ref<NSString>& uniqueID) { scriptOperations().unlockTrack(uniqueID); }
   // The game has no status bar to hide.
   void setStatusBarHidden(bool) {}
 
   // ---- properties ----
   const Ref<NSDictionary>& settings() const noexcept { return gameSettings_; }
   const Ref<NSString>& scriptHash() const noexcept { return scriptHash_; }
-  int32_t numberOfPlayers() const noexcept { return numberOfPlayers_; }
+  int32_t numberOfPlayers() const noexcept { return rules_.numberOfPlayers(); }
   virtual bool challengeMode() const;
+  // Two people on one device (not a challenge).
+  bool isTwoPeople() const noexcept { return rules_.isTwoPeople(); }
   bool isOnlineGame() const;
   bool shakesDisabled() const noexcept { return shakesDisabled_; }
   // Index 0 is the local player, 1 the second player or the replayed opponent.
@@ -134,10 +161,14 @@ class BBHGame : public BBHGameEntity {
   float defaultTapHitRadius() const noexcept { return defaultTapHitRadius_; }
   void setDefaultTapHitRadius(float radius) noexcept { defaultTapHitRadius_ = radius; }
   const Ref<NSDate>& lastHitTime() const noexcept { return lastHitTime_; }
-  rgba_s lightColor() const noexcept { return lightColor_; }
+  rgba_s lightColor() const;
   float havocAlpha() const noexcept { return havocAlpha_; }
-  double totalPauseTime() const noexcept { return totalPauseTime_; }
+  double totalPauseTime() const noexcept { return clock_.totalPauseTime(); }
   int32_t engineVersion() const noexcept { return 2500; }
+  // The song, whose position is the game clock; nil before setup and after teardown.
+  const Ref<BBHGameSongPlayer>& audioPlayer() const noexcept { return clock_.song(); }
+  // The controller's view once it is loaded, else nil.
+  Ref<BBHGameView> gameView() const;
 
  protected:
   // The song of the track's audio file; nil when it cannot be played.
@@ -145,62 +176,35 @@ class BBHGame : public BBHGameEntity {
 
  private:
   BBHGameController* controller() const;
-  Ref<BBHGameView> gameView() const;
+  BBHGameScriptOperations scriptOperations() { return BBHGameScriptOperations(*this); }
   int32_t level() const;
-  void chooseTheme();
   void placePlayers();
   void addPlayer(const Ref<BBHGamePlayer>& player, int32_t number, CGRect touchRect);
-  void runScript();
-  Ref<BBHGameEntity> entityAtScenePath(const NSDictionary* settings) const;
-  Ref<BBHGamePlayer> playerFor(const NSDictionary* settings) const;
-  // Under the parent; at once while the script builds the game and `early` holds.
-  void attach(const Ref<BBHGameEntity>& entity, const Ref<BBHGameEntity>& parent, bool early);
   Ref<NSArray> instruments() const;
   void handOutNotes();
   void buildGameDrivers();
-  void scheduleLoadingViewRemoval();
-  double songClock();
-  bool songIsPlayable() const;
-  void announceWinnerOnce(bool nearEnd);
-  void updateBackgroundLight(double time);
-  void updateDiscoLights(double time, bool nearEnd);
-  void updateCatchUp();
-  bool isTwoPeople() const;
-  bool actsOnBonusMode() const;
+  void updateGameLevel(double time);
 
   Ref<NSDictionary> gameSettings_;
-  // Kept beyond teardown, which lets the settings go, for the destructor's word to the party.
-  bool liveEnabled_ = false;
+  BBHGameStart start_;
   bool songMissingReported_ = false;
   Ref<NSDictionary> feedbackSettings_;
   Ref<NSMutableArray> midiEventMappers_ = NSMutableArray::array();
   Ref<BBHGameEntity> rootGameDriverEntity_;
-  int32_t numberOfPlayers_ = 0;
+  BBHTwoPlayerRules rules_;
   Ref<NSMutableArray> gamePlayers_ = NSMutableArray::array();
   Ref<BBHLuaContext> luaContext_;
   Ref<BBHTrack> track_;
-  Ref<BBHGameSongPlayer> audioPlayer_;
-  // The song's clock stops at the end of the song; the game's runs on from there.
-  bool songWasRunning_ = false;
-  double afterSongSeconds_ = 0;
-  double afterSongReading_ = -1;
-  double lastFrameTime_ = 0;
-  double gameTime_ = 0;
+  BBHGameClock clock_;
+  Ref<BBHBackgroundLights> backgroundLights_;
   bool paused_ = false;
   bool setupCompleted_ = false;
-  bool gameEndingAnnounced_ = false;
-  bool challengeMode_ = false;
   bool shakesDisabled_ = false;
   bool havocMode_ = false;
   bool useDefaultFeedback_ = false;
   bool useQuasarFeedback_ = false;
-  rgba_s lightColor_{114, 0, 130, 255};
-  float lightBase_ = 0;
-  float lightBaseDecay_ = 0;
   double tapAndHoldThresholdDuration_ = 0;
   float defaultTapHitRadius_ = 90.0f;
-  double totalPauseTime_ = 0;
-  double pauseBeginTime_ = 0;
   float havocAlpha_ = 0;
   Ref<NSString> scriptHash_;
   Ref<NSDate> lastHitTime_;

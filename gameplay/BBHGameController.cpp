@@ -1,5 +1,6 @@
 #include "gameplay/BBHGameController.h"
 
+#include "gameplay/BBHAutomatedGamePlayer.h"
 #include "platform/foundation/FormatArgument.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCountedSet.h"
@@ -141,10 +142,12 @@ void BBHGameController::showModalAlertPausingGameWithTitleBodyDismissButtonCapti
 
 void BBHGameController::showChallengeIntroDialog() {
   if (!game_ || !game_->challengeMode()) return;
-  // The opponent's player and the song are read by name: they are the game's own objects.
+  // The score to beat is the final score of the opponent's recording; the opponent itself has
+  // scored nothing yet. The recording and the song are read by name.
   const Ref<NSArray> players = game_->players();
-  const id opponent = players && players->count() > 1 ? players->objectAtIndex(1) : nullptr;
-  const auto finalScore = opponent ? castRef<NSNumber>(opponent->valueForKey("finalScore")) : nullptr;
+  const auto opponent = players && players->count() > 1 ? castRef<BBHAutomatedGamePlayer>(players->objectAtIndex(1)) : nullptr;
+  const id recording = opponent ? opponent->recording() : nullptr;
+  const auto finalScore = recording ? castRef<NSNumber>(recording->valueForKey("finalScore")) : nullptr;
   const id track = game_->track();
   const id title = track ? track->valueForKey("title") : nullptr;
   showModalAlertPausingGameWithTitleBodyDismissButtonCaption(

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/BBHAutomatedGamePlayer.h"
+#include "gameplay/testing/ChallengeRecording.h"
 #include "gameplay/testing/TestGame.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
@@ -31,13 +33,6 @@ class TestGameView : public BBHGameView {
 };
 
 BOPBOP_REGISTER(TestGameView) {}
-
-class TestOpponent : public NSObject {
-  BOPBOP_CLASS(TestOpponent, NSObject)
-  int32_t finalScore() const { return 1234; }
-};
-
-BOPBOP_REGISTER(TestOpponent) { cls.property<&TestOpponent::finalScore>("finalScore"); }
 
 namespace {
 
@@ -296,7 +291,10 @@ TEST_F(BBHGameControllerTest, ChallengeIntroNamesTheScoreToBeat) {
   EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 
   game.challenge = true;
-  game.playerList = NSArray::arrayWithVector({makeRef<NSObject>(), makeRef<TestOpponent>()});
+  // The real opponent, which has scored nothing yet, with the recording of its 1234 points.
+  const auto opponent = makeRef<BBHAutomatedGamePlayer>(nullptr, challengeRecording(1234));
+  opponent->setScore(0);
+  game.playerList = NSArray::arrayWithVector({makeRef<NSObject>(), opponent});
   game.song = makeRef<BBHTrack>();
   game.song->setTitle(NSString::stringWithUTF8String("Neon Nights"));
   controller->showChallengeIntroDialog();

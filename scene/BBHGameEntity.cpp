@@ -1,8 +1,7 @@
 #include "scene/BBHGameEntity.h"
 
-#include <GLES/gl.h>
-
 #include <algorithm>
+#include <utility>
 #include <unordered_set>
 
 #include "platform/foundation/NSNumber.h"
@@ -11,6 +10,7 @@
 #include "scene/AnimatorFactory.h"
 #include "scene/BBHRenderer.h"
 #include "scene/BBHScene.h"
+#include "scene/ModelViewTransform.h"
 
 namespace {
 
@@ -116,7 +116,12 @@ Ref<NSCountedSet> BBHGameEntity::entityInstanceCounts() {
 // ---- tree ----
 
 void BBHGameEntity::addChild(const Ref<BBHGameEntity>& child) {
-  if (child) insertOnce(newChildren_, child);
+  if (!child) return;
+  // Two parents waiting for the same child would leave its place to the order of their updates.
+  const Ref<BBHGameEntity> waiting = child->pendingParent_.lock();
+  if (waiting && waiting.get() != this) eraseAll(waiting->newChildren_, child.get());
+  insertOnce(newChildren_, child);
+  child->pendingParent_ = Weak<BBHGameEntity>(this);
 }
 
 void BBHGameEntity::addChildren(const Ref<NSArray>& children) {
@@ -142,6 +147,10 @@ void BBHGameEntity::removeAllChildren() {
 }
 
 void BBHGameEntity::attachNewChildren() {
+  if (walkDepth_ > 0) {
+    attachDeferred_ = true;
+    return;
+  }
   if (newChildren_.empty()) return;
   const std::vector<Ref<BBHGameEntity>> arrived = std::move(newChildren_);
   newChildren_.clear();
@@ -156,18 +165,31 @@ void BBHGameEntity::attachNewChildren() {
       eraseAll(deadChildren_, child.get());
     }
     child->parent_ = this;
+    child->pendingParent_ = nullptr;
     if (!child->gameController_.lock()) child->gameController_ = gameController();
     children_.push_back(child);
   }
 }
 
 void BBHGameEntity::cullDeadChildren() {
+  if (walkDepth_ > 0) {
+    cullDeferred_ = true;
+    return;
+  }
   if (deadChildren_.empty()) return;
   const std::vector<Ref<BBHGameEntity>> dead = std::move(deadChildren_);
   deadChildren_.clear();
   children_.erase(std::remove_if(children_.begin(), children_.end(),
                                  [&](const Ref<BBHGameEntity>& child) { return contains(dead, child.get()); }),
                   children_.end());
+}
+
+BBHGameEntity::ChildWalk::ChildWalk(BBHGameEntity* node) : node_(node) { ++node_->walkDepth_; }
+
+BBHGameEntity::ChildWalk::~ChildWalk() {
+  if (--node_->walkDepth_ > 0) return;
+  if (std::exchange(node_->attachDeferred_, false)) node_->attachNewChildren();
+  if (std::exchange(node_->cullDeferred_, false)) node_->cullDeadChildren();
 }
 
 bool BBHGameEntity::isReceiverOrAncestor(const BBHGameEntity* entity) const {
@@ -267,11 +289,12 @@ void BBHGameEntity::removeAllAnimators() {
 // ---- update ----
 
 void BBHGameEntity::updateWithTimeDeltaTime(double time, double deltaTime) {
+  // Whatever the children or the trigger do, the node lives to the end of its update.
+  const Ref<BBHGameEntity> self(this);
   attachNewChildren();
   if (!visible_ || spawnTime_ > time) return;
   updateTransformsWithDeltaTime(deltaTime);
-  // Indexes, not iterators: a walk never changes the list, but an explicit attach may grow it.
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->updateWithTimeDeltaTime(time, deltaTime);
+  walkChildren([&](BBHGameEntity& child) { child.updateWithTimeDeltaTime(time, deltaTime); });
   cullDeadChildren();
   if (time >= fireTime_) {
     trigger();
@@ -303,28 +326,20 @@ void BBHGameEntity::drawWithRenderer(BBHRenderer* renderer) {
   if (!visible_ || !renderer) return;
   const double frameTime = renderer->frameTime();
   if (frameTime < spawnTime_ || frameTime > removalTime_) return;
-  for (size_t i = 0; i < children_.size(); ++i) {
-    BBHGameEntity* child = children_[i].get();
-    child->applyTransform();
-    child->drawWithRenderer(renderer);
-    child->unapplyTransform();
-  }
+  drawChildrenWithRenderer(renderer);
 }
 
-void BBHGameEntity::applyTransform() {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(pos_.x, pos_.y, pos_.z);
-  if (rot_.x != 0.0f) glRotatef(rot_.x, 1, 0, 0);
-  if (rot_.y != 0.0f) glRotatef(rot_.y, 0, 1, 0);
-  if (rot_.z != 0.0f) glRotatef(rot_.z, 0, 0, 1);
-  if (scale_.x != 1.0f || scale_.y != 1.0f || scale_.z != 1.0f) glScalef(scale_.x, scale_.y, scale_.z);
+void BBHGameEntity::drawChildrenWithRenderer(BBHRenderer* renderer) {
+  walkChildren([&](BBHGameEntity& child) {
+    child.applyTransform();
+    child.drawWithRenderer(renderer);
+    child.unapplyTransform();
+  });
 }
 
-void BBHGameEntity::unapplyTransform() {
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
+void BBHGameEntity::applyTransform() { pushModelViewTransform(pos_, rot_, scale_); }
+
+void BBHGameEntity::unapplyTransform() { popModelViewTransform(); }
 
 // ---- registration ----
 

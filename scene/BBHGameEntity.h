@@ -2,7 +2,9 @@
 // A node of the game's entity tree: a transform with per-second rates, an alpha with its own
 // rates, a window of song time in which it lives, a one-shot fire time and an ordered list of
 // owned children. Additions and removals wait in two pending sets until the node's next update,
-// so a list being walked never changes under the walker.
+// so a list being walked never changes under the walker: a walk holds the node and each child it
+// visits, and attaching or culling asked for while the node walks its children waits until that
+// walk ends.
 //
 //   making · tree · lookups · animators · update · drawing · properties
 
@@ -39,12 +41,13 @@ class BBHGameEntity : public BBHAttributedObject {
 
   // ---- tree ----
   // Pending until the next update; nil is ignored. Adding a child again, here or elsewhere,
-  // moves it to the end of the list it joins.
+  // moves it to the end of the list it joins; a child waits at one parent at a time, the latest.
   void addChild(const Ref<BBHGameEntity>& child);
   void addChildren(const Ref<NSArray>& children);
   // Leaves the parent's list at the parent's next cull.
   void removeFromParent();
   void removeAllChildren();
+  // Both wait until the end of the walk when the node is walking its children.
   void attachNewChildren();
   void cullDeadChildren();
 
@@ -124,7 +127,27 @@ class BBHGameEntity : public BBHAttributedObject {
   Ref<BBHGameEntity> parent() const noexcept { return Ref<BBHGameEntity>(parent_); }
   const std::vector<Ref<BBHGameEntity>>& children() const noexcept { return children_; }
 
+ protected:
+  // Visits every attached child in list order, holding the node and the child meanwhile; tree
+  // changes asked for during the visit wait until it ends. Every walk of the children uses it.
+  template <class Visit>
+  void walkChildren(Visit&& visit);
+  // Each child drawn inside its own transform.
+  void drawChildrenWithRenderer(BBHRenderer* renderer);
+
  private:
+  // Counts the walks of this node's children in progress; the last to end does the deferred work.
+  class ChildWalk {
+   public:
+    explicit ChildWalk(BBHGameEntity* node);
+    ~ChildWalk();
+    ChildWalk(const ChildWalk&) = delete;
+    ChildWalk& operator=(const ChildWalk&) = delete;
+
+   private:
+    Ref<BBHGameEntity> node_;
+  };
+
   bool isReceiverOrAncestor(const BBHGameEntity* entity) const;
   void readSettings(const NSDictionary& settings);
 
@@ -148,5 +171,20 @@ class BBHGameEntity : public BBHAttributedObject {
   // Pending sets: each entity at most once, in the order it arrived.
   std::vector<Ref<BBHGameEntity>> newChildren_;
   std::vector<Ref<BBHGameEntity>> deadChildren_;
+  // The parent whose newChildren_ holds this node, if any.
+  Weak<BBHGameEntity> pendingParent_;
+  int32_t walkDepth_ = 0;
+  bool attachDeferred_ = false;
+  bool cullDeferred_ = false;
   float minimumFrameRate_ = 0;
 };
+
+template <class Visit>
+void BBHGameEntity::walkChildren(Visit&& visit) {
+  const ChildWalk walk(this);
+  // The list stays as it is until the walk ends, so its length is fixed.
+  for (size_t i = 0; i < children_.size(); ++i) {
+    const Ref<BBHGameEntity> child = children_[i];
+    visit(*child);
+  }
+}

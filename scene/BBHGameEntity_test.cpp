@@ -305,6 +305,118 @@ TEST(BBHGameEntity, AddingElsewhereMovesTheChild) {
   EXPECT_EQ(newParent->children(), (std::vector<Ref<BBHGameEntity>>{child}));
 }
 
+TEST(BBHGameEntity, AChildWaitsAtTheParentItWasLastAddedTo) {
+  const auto first = entity();
+  const auto second = entity();
+  const auto child = entity();
+  first->addChild(child);
+  second->addChild(child);
+  // Whichever parent updates last, the later addition holds.
+  second->updateWithTimeDeltaTime(0, 0);
+  first->updateWithTimeDeltaTime(0, 0);
+  EXPECT_EQ(child->parent(), second);
+  EXPECT_TRUE(first->children().empty());
+  EXPECT_EQ(second->children(), (std::vector<Ref<BBHGameEntity>>{child}));
+}
+
+// ---- walks that the walked change ----
+
+// Each case changes the tree from inside an update of the walk; the walk goes on in its order
+// and the change is done when the walking node is through.
+TEST(BBHGameEntity, TreeChangedDuringItsWalkKeepsEveryWalkerAlive) {
+  using Change = std::function<void(BBHGameEntity& root, BBHGameEntity& parent, BBHGameEntity& leaf)>;
+  struct Case {
+    const char* name;
+    Change atLeafTrigger;  // the leaf is a child of the parent, the parent the root's first child
+    bool parentKept;       // else the root's children after the update are the newcomer or the sibling
+    bool newcomer;
+  };
+  const Case cases[] = {
+      {"the leaf removes itself and culls its parent",
+       [](BBHGameEntity&, BBHGameEntity& parent, BBHGameEntity& leaf) {
+         leaf.removeFromParent();
+         parent.cullDeadChildren();
+       },
+       true, false},
+      {"the leaf empties its parent and culls it",
+       [](BBHGameEntity&, BBHGameEntity& parent, BBHGameEntity&) {
+         parent.removeAllChildren();
+         parent.cullDeadChildren();
+       },
+       true, false},
+      {"the leaf removes its parent and culls the root",
+       [](BBHGameEntity& root, BBHGameEntity& parent, BBHGameEntity&) {
+         parent.removeFromParent();
+         root.cullDeadChildren();
+       },
+       false, false},
+      {"the leaf empties the root, culls it and attaches a newcomer at once",
+       [](BBHGameEntity& root, BBHGameEntity&, BBHGameEntity&) {
+         root.removeAllChildren();
+         root.cullDeadChildren();
+         root.addChild(makeRef<BBHGameEntity>(nullptr));
+         root.attachNewChildren();
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    const auto root = entity();
+    Ref<Probe> parent = makeRef<Probe>("parent", &log);
+    Ref<Probe> leaf = makeRef<Probe>("leaf", &log);
+    const auto sibling = makeRef<Probe>("sibling", &log);
+    attached(root, parent);
+    attached(root, sibling);
+    attached(parent, leaf);
+    leaf->setFireTime(0);
+    BBHGameEntity* rootNode = root.get();
+    BBHGameEntity* parentNode = parent.get();
+    BBHGameEntity* leafNode = leaf.get();
+    leaf->onTrigger = [&] { c.atLeafTrigger(*rootNode, *parentNode, *leafNode); };
+    const Weak<Probe> parentLink(parent), leafLink(leaf);
+    // From here only the tree holds them.
+    parent = nullptr;
+    leaf = nullptr;
+
+    root->updateWithTimeDeltaTime(0, 0);
+    // The walk went on in its order; what the change let go of went when the walk was over.
+    EXPECT_EQ(log, (std::vector<std::string>{"update parent", "update leaf", "trigger leaf attached", "update sibling"}));
+    EXPECT_FALSE(leafLink.lock());
+    const Ref<Probe> kept = parentLink.lock();
+    EXPECT_EQ(kept != nullptr, c.parentKept);
+    if (kept) {
+      EXPECT_TRUE(kept->children().empty());
+      EXPECT_EQ(root->children(), (std::vector<Ref<BBHGameEntity>>{kept, sibling}));
+    } else if (c.newcomer) {
+      ASSERT_EQ(root->children().size(), 1u);
+      EXPECT_EQ(root->children()[0]->parent(), root);
+    } else {
+      EXPECT_EQ(root->children(), (std::vector<Ref<BBHGameEntity>>{sibling}));
+    }
+  }
+}
+
+TEST(BBHGameEntity, AnEntityThatRemovesItselfAtItsTriggerFinishesItsUpdate) {
+  std::vector<std::string> log;
+  const auto root = entity();
+  Ref<Probe> timed = makeRef<Probe>("timed", &log);
+  attached(root, timed);
+  timed->setFireTime(1);
+  timed->setRemovalTime(5);
+  BBHGameEntity* rootNode = root.get();
+  BBHGameEntity* timedNode = timed.get();
+  timed->onTrigger = [&] {
+    timedNode->removeFromParent();
+    rootNode->cullDeadChildren();
+  };
+  const Weak<Probe> link(timed);
+  timed = nullptr;
+  root->updateWithTimeDeltaTime(1, 0.1);
+  EXPECT_FALSE(link.lock());
+  EXPECT_TRUE(root->children().empty());
+}
+
 TEST(BBHGameEntity, AnAncestorIsNeverAttachedBelowItself) {
   const auto root = entity();
   const auto child = attached(root, entity());
@@ -456,6 +568,37 @@ TEST_F(BBHGameEntityDrawing, ChildAddedDuringAnUpdateIsDrawnOnlyAfterTheNextUpda
   events.clear();
   draw(root, 1.0 / 30);
   EXPECT_EQ(events, (std::vector<std::string>{"draw parent", "draw late"}));
+}
+
+TEST_F(BBHGameEntityDrawing, ChildThatLeavesWhileDrawnIsDrawnToTheEnd) {
+  const auto root = entity();
+  Ref<Probe> first = makeRef<Probe>("first", &events);
+  attached(root, first);
+  attached(root, makeRef<Probe>("second", &events));
+  BBHGameEntity* rootNode = root.get();
+  BBHGameEntity* firstNode = first.get();
+  first->onTrigger = [&] {
+    firstNode->removeFromParent();
+    rootNode->cullDeadChildren();
+  };
+  const Weak<Probe> link(first);
+  first = nullptr;
+  // Drawn by a subclass that triggers inside its draw: the walk holds it to the end.
+  class Trigger : public BBHGameEntity {
+   public:
+    explicit Trigger(Weak<Probe> probe) : BBHGameEntity(nullptr), probe_(std::move(probe)) {}
+    void drawWithRenderer(BBHRenderer*) override {
+      if (const Ref<Probe> probe = probe_.lock()) probe->trigger();
+    }
+
+   private:
+    Weak<Probe> probe_;
+  };
+  attached(link.lock(), makeRef<Trigger>(link));
+  draw(root, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"draw first", "trigger first attached", "draw second"}));
+  EXPECT_FALSE(link.lock());
+  ASSERT_EQ(root->children().size(), 1u);
 }
 
 // Reads the model-view matrix while it draws.

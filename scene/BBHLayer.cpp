@@ -8,6 +8,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHRenderer.h"
+#include "scene/ModelViewTransform.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
   if (mode == k3DMode) {
     set3D(nullptr);
     renderer->setRenderingMode(BBHRenderer::k3DMode);
-    const vec3_s rot = rotation();
-    if (rot.x != 0.0f) glRotatef(rot.x, 1, 0, 0);
-    if (rot.y != 0.0f) glRotatef(rot.y, 0, 1, 0);
-    if (rot.z != 0.0f) glRotatef(rot.z, 0, 0, 1);
+    rotateByDegrees(rotation());
     glTranslatef(-160, 240, -worldDistance_);
     glScalef(1, -size().y, 1);
   } else if (mode == kImmediate2DMode) {
@@ -87,13 +85,7 @@ void BBHLayer::drawWithRenderer(BBHRenderer* renderer) {
       glTranslatef(pos().x, pos().y, pos().z);
     }
   }
-  // Indexes, not iterators, as in the entity's own walk.
-  for (size_t i = 0; i < children().size(); ++i) {
-    BBHGameEntity* child = children()[i].get();
-    child->applyTransform();
-    child->drawWithRenderer(renderer);
-    child->unapplyTransform();
-  }
+  drawChildrenWithRenderer(renderer);
   renderer->flush();
   if (mode == kImmediate2DMode) {
     renderer->setRenderingMode(BBHRenderer::kBatched2DMode);

@@ -9,6 +9,7 @@
 #include "platform/runtime/ClassBuilder.h"
 
 #include "scene/BBHRenderer.h"
+#include "scene/ModelViewTransform.h"
 
 // ---- making and copying ----
 
@@ -74,20 +75,9 @@ double BBHMesh::frameTime() const {
 
 // ---- transform and deformation ----
 
-void BBHMesh::applyTransform() const {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(pos_.x, pos_.y, pos_.z);
-  if (rot_.x != 0) glRotatef(rot_.x, 1, 0, 0);
-  if (rot_.y != 0) glRotatef(rot_.y, 0, 1, 0);
-  if (rot_.z != 0) glRotatef(rot_.z, 0, 0, 1);
-  if (scale_.x != 1 || scale_.y != 1 || scale_.z != 1) glScalef(scale_.x, scale_.y, scale_.z);
-}
+void BBHMesh::applyTransform() const { pushModelViewTransform(pos_, rot_, scale_); }
 
-void BBHMesh::unapplyTransform() const {
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
+void BBHMesh::unapplyTransform() const { popModelViewTransform(); }
 
 void BBHMesh::applyDeformations(const std::vector<Ref<BBHDeformFunc>>& deformations) {
   if (deformations.empty() || vertCount_ == 0) return;

@@ -1,45 +1,28 @@
 #include "scene/gr_types.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/SettingsList.h"
 
 namespace {
 
-// The numbers of a settings list in either of its shapes, read in place. Readers take at most
-// four entries, so a table's count is capped there whatever its "n" claims.
+// The numbers of a settings list in either of its shapes. Readers take at most four entries;
+// entries that are not numbers read as 0.
 class SettingsNumbers {
  public:
-  explicit SettingsNumbers(const id& value) {
-    if (auto array = castRef<NSArray>(value)) {
-      array_ = array;
-      count_ = array->count();
-    } else if (auto table = castRef<NSDictionary>(value)) {
-      const auto last = castRef<NSNumber>(table->objectForKey("n"));
-      const double lastIndex = last ? last->doubleValue() : -1;
-      if (lastIndex >= 0) {
-        table_ = table;
-        count_ = lastIndex >= 3 ? 4 : static_cast<size_t>(lastIndex) + 1;
-      }
-    }
-  }
+  explicit SettingsNumbers(const id& value) : list_(value) {}
 
-  size_t count() const { return count_; }
+  size_t count() const { return std::min<NSUInteger>(list_.count(), 4); }
 
   float at(size_t index) const {
-    if (index >= count_) return 0;
-    const id entry = array_ ? array_->objectAtIndex(index)
-                            : table_->objectForKey(id(NSNumber::numberWithUnsignedLong(index)));
-    const auto number = castRef<NSNumber>(entry);
+    const auto number = index < count() ? castRef<NSNumber>(list_.objectAtIndex(index)) : nullptr;
     return number ? number->floatValue() : 0;
   }
 
  private:
-  Ref<NSArray> array_;
-  Ref<NSDictionary> table_;
-  size_t count_ = 0;
+  SettingsList list_;
 };
 
 // One colour channel: value × 255 truncated. Outside 0..1 it is held to the nearest end (and NaN

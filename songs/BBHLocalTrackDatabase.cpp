@@ -3,6 +3,7 @@
 // Sections: building the library, lookups, changes, registration.
 
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -131,7 +132,9 @@ Ref<NSString> BBHLocalTrackDatabase::userVisibleNameForDifficultyLevel(const Ref
 
 // ---- changes ----------------------------------------------------------------------------------
 
-void BBHLocalTrackDatabase::changeTracks(const std::function<void(NSMutableArray&)>& change) { change(*tracks_); }
+void BBHLocalTrackDatabase::changeTracks(const std::function<void(NSMutableArray&)>& change) {
+  KeyValueObserving::changeValueForKey(this, "tracks", [&] { change(*tracks_); });
+}
 
 void BBHLocalTrackDatabase::addTrack(const Ref<BBHTrack>& track) {
   if (!track) return;

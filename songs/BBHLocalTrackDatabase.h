@@ -45,9 +45,10 @@ class BBHLocalTrackDatabase : public NSObject {
 
   static std::string bundleTracksPath();
   static std::string documentsTracksPath();
+  // The folder's "<id>.track" entries as packages, in listing order; albums scan with it too.
+  static Ref<NSMutableArray> tracksInDirectory(const std::string& path);
 
  private:
-  static Ref<NSMutableArray> tracksInDirectory(const std::string& path);
   Ref<NSMutableArray> expireTracks(const Ref<NSMutableArray>& tracks);
   // Every change of `tracks` goes through here, one change per call, as key-value observers of
   // "tracks" expect.

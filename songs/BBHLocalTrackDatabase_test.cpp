@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "songs/testing/SongPackageFixture.h"
 
@@ -88,6 +89,61 @@ TEST_F(BBHLocalTrackDatabaseTest, AddingAnEqualSongMovesItToTheEndWithTheNewObje
       BBHTrack::createWithContentsOfDirectory(writePackage(documentsTracks(), "c", infoWithLevels("c", {1})));
   library->addTrack(other);
   EXPECT_EQ(titlesOf(library->tracks()), (std::vector<std::string>{"b", "new a", "c"}));
+}
+
+// Tells the song counts it sees before and after each change of "tracks".
+class TrackCountObserver : public NSObject {
+ public:
+  void observeValueForKeyPathOfObjectChangeContext(std::string_view, NSObject*, NSDictionary* change,
+                                                   void*) override {
+    bool prior = bool(change->objectForKey(NSKeyValueChangeNotificationIsPriorKey));
+    id tracks = change->objectForKey(prior ? NSKeyValueChangeOldKey : NSKeyValueChangeNewKey);
+    counts.push_back(std::string(prior ? "before " : "after ") + std::to_string(castRef<NSArray>(tracks)->count()));
+  }
+  std::vector<std::string> counts;
+};
+
+TEST_F(BBHLocalTrackDatabaseTest, EveryChangeOfTheListIsOneKeyValueChangeOfTracks) {
+  struct Case {
+    const char* name;
+    std::function<void(BBHLocalTrackDatabase&)> change;
+    std::vector<std::string> counts;
+  };
+  const std::vector<Case> cases = {
+      {"add a new song",
+       [this](BBHLocalTrackDatabase& library) {
+         library.addTrack(BBHTrack::createWithContentsOfDirectory(
+             writePackage(documentsTracks(), "n", infoWithLevels("n", {1}))));
+       },
+       {"before 2", "after 3"}},
+      {"add an equal song",
+       [this](BBHLocalTrackDatabase& library) {
+         library.addTrack(BBHTrack::createWithContentsOfDirectory(documentsTracks() + "/d.track"));
+       },
+       {"before 2", "after 2"}},
+      {"remove a song",
+       [](BBHLocalTrackDatabase& library) {
+         library.removeTrack(library.trackForUniqueID("d"_ns));
+       },
+       {"before 2", "after 1"}},
+      {"remove all", [](BBHLocalTrackDatabase& library) { library.removeAllDownloads(); },
+       {"before 2", "after 0"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(documentsTracks());
+    writePackage(bundleTracks(), "b", infoWithLevels("b", {1}));
+    writePackage(documentsTracks(), "d", infoWithLevels("d", {1}));
+    BBHLocalTrackDatabase::resetSharedDatabase();
+    Ref<BBHLocalTrackDatabase> library = BBHLocalTrackDatabase::sharedDatabase();
+    auto observer = makeRef<TrackCountObserver>();
+    KeyValueObserving::addObserverForKeyPathOptionsContext(
+        library.get(), observer.get(), "tracks",
+        NSKeyValueObservingOptionPrior | NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew, nullptr);
+    // The list is one mutable array, so "before" is read in the prior notification.
+    c.change(*library);
+    EXPECT_EQ(observer->counts, c.counts) << c.name;
+    KeyValueObserving::removeObserverForKeyPath(library.get(), observer.get(), "tracks");
+  }
 }
 
 TEST_F(BBHLocalTrackDatabaseTest, RemovingASongDeletesItsFolderAndProgress) {

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioTypes.h"
 
 struct AVCodecContext;
+struct FFmpegLibrary;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -27,9 +28,10 @@ class AudioDecoder {
   uint32_t channels() const { return channels_; }
 
  private:
-  AudioDecoder() = default;
+  explicit AudioDecoder(const FFmpegLibrary& ff) : ff_(&ff) {}
   AudioStatus appendFrame(std::vector<float>& pcm);
 
+  const FFmpegLibrary* ff_;
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;

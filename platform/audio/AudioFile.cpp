@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "platform/audio/AudioFormatCodecs.h"
-
-extern "C" {
-#include <libavcodec/packet.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
+#include "platform/audio/FFmpegLibrary.h"
 
 namespace {
 
@@ -19,17 +13,11 @@ namespace {
 constexpr uint32_t kAACMaximumBytesPerChannel = 768;
 
 struct FormatContextCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { FFmpegLibrary::shared()->avformat_close_input(&context); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { FFmpegLibrary::shared()->av_packet_free(&packet); }
 };
-
-// Our statuses and logs say what went wrong; FFmpeg's own messages would only repeat it.
-void quietFFmpeg() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 AudioStatus copyProperty(const void* value, uint32_t valueSize, uint32_t* size, void* data) {
   if (!size || !data || *size < valueSize) return kAudioStatusBadPropertySize;
@@ -38,9 +26,9 @@ AudioStatus copyProperty(const void* value, uint32_t valueSize, uint32_t* size, 
   return kAudioStatusOK;
 }
 
-uint32_t primingFramesOf(const AVPacket& packet) {
+uint32_t primingFramesOf(const FFmpegLibrary* ff, const AVPacket& packet) {
   size_t size = 0;
-  const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  const uint8_t* skip = ff->av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
   if (!skip || size < 4) return 0;
   return uint32_t(skip[0]) | uint32_t(skip[1]) << 8 | uint32_t(skip[2]) << 16 | uint32_t(skip[3]) << 24;
 }
@@ -48,36 +36,44 @@ uint32_t primingFramesOf(const AVPacket& packet) {
 }  // namespace
 
 AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>& file) {
-  quietFFmpeg();
   file.reset();
+  const FFmpegLibrary* ff = FFmpegLibrary::shared();
+  if (!ff) return kAudioStatusUnsupportedFormat;
   AVFormatContext* opened = nullptr;
-  int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr);
+  int result = ff->avformat_open_input(&opened, path.c_str(), nullptr, nullptr);
   if (result < 0) return result == AVERROR(ENOENT) ? kAudioStatusFileNotFound : kAudioStatusInvalidFile;
   std::unique_ptr<AVFormatContext, FormatContextCloser> context(opened);
-  if (avformat_find_stream_info(context.get(), nullptr) < 0) return kAudioStatusInvalidFile;
-  int streamIndex = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (ff->avformat_find_stream_info(context.get(), nullptr) < 0) return kAudioStatusInvalidFile;
+  int streamIndex = ff->av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (streamIndex < 0) return kAudioStatusInvalidFile;
   const AVStream* stream = context->streams[streamIndex];
   const AVCodecParameters* codec = stream->codecpar;
-  uint32_t formatID = audioFormatOfCodec(codec->codec_id);
-  if (!formatID || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) return kAudioStatusUnsupportedFormat;
-
   std::unique_ptr<AudioFile> made(new AudioFile);
   AudioStreamDescription& format = made->format_;
+  bool linear = linearPCMOfCodec(codec->codec_id, format);
+  uint32_t formatID = linear ? kAudioFormatLinearPCM : audioFormatOfCodec(codec->codec_id);
+  if (!formatID || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) return kAudioStatusUnsupportedFormat;
+
   format.sampleRate = double(codec->sample_rate);
   format.formatID = formatID;
   format.framesPerPacket = codec->frame_size > 0 ? uint32_t(codec->frame_size) : 0;
   format.channelsPerFrame = uint32_t(codec->ch_layout.nb_channels);
+  if (linear) {
+    // Interleaved frames; the demuxer's packets are blocks of frames, so packets still vary.
+    format.bytesPerFrame = format.bitsPerChannel / 8 * format.channelsPerFrame;
+  } else if (codec->bits_per_raw_sample > 0) {
+    format.bitsPerChannel = uint32_t(codec->bits_per_raw_sample);  // the source depth of a lossless codec
+  }
   if (codec->extradata_size > 0) made->cookie_.assign(codec->extradata, codec->extradata + codec->extradata_size);
 
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVPacket, PacketFreer> packet(ff->av_packet_alloc());
   if (!packet) return kAudioStatusInvalidFile;
   const AVRational frameBase{1, codec->sample_rate};
   int64_t frames = 0;
-  while ((result = av_read_frame(context.get(), packet.get())) >= 0) {
+  while ((result = ff->av_read_frame(context.get(), packet.get())) >= 0) {
     if (packet->stream_index == streamIndex && packet->size > 0) {
-      if (made->packets_.empty()) made->packetTable_.primingFrames = int32_t(primingFramesOf(*packet));
-      int64_t packetFrames = packet->duration > 0 ? av_rescale_q(packet->duration, stream->time_base, frameBase)
+      if (made->packets_.empty()) made->packetTable_.primingFrames = int32_t(primingFramesOf(ff, *packet));
+      int64_t packetFrames = packet->duration > 0 ? ff->av_rescale_q(packet->duration, stream->time_base, frameBase)
                                                   : int64_t(format.framesPerPacket);
       AudioPacketDescription description;
       description.startOffset = int64_t(made->data_.size());
@@ -89,7 +85,7 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
       frames += packetFrames;
       made->maximumPacketSize_ = std::max(made->maximumPacketSize_, description.dataByteSize);
     }
-    av_packet_unref(packet.get());
+    ff->av_packet_unref(packet.get());
   }
   if (result != AVERROR_EOF || made->packets_.empty()) return kAudioStatusInvalidFile;
   made->firstFrames_.push_back(frames);
@@ -110,7 +106,7 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
   }
   int64_t valid = frames - made->packetTable_.primingFrames;
   if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
-    valid = std::min(valid, av_rescale_q(stream->duration, stream->time_base, frameBase));
+    valid = std::min(valid, ff->av_rescale_q(stream->duration, stream->time_base, frameBase));
   made->packetTable_.numberValidFrames = valid;
   made->packetTable_.remainderFrames = int32_t(frames - made->packetTable_.primingFrames - valid);
   made->packetSizeUpperBound_ = formatID == kAudioFormatAAC ? kAACMaximumBytesPerChannel * format.channelsPerFrame

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioTestSongs.h"
@@ -179,6 +181,29 @@ TEST_F(AudioFileTest, FilesThatAreNotSongsDoNotOpen) {
     EXPECT_EQ(AudioFile::open((folder_ / c.name).string(), file), c.status) << c.name;
     EXPECT_FALSE(file) << c.name;
   }
+}
+
+
+bool ffmpegIsMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libavformat") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// FFmpeg brings a hundred libraries; a program that never opens a song must not pay for them.
+TEST_F(AudioFileTest, FFmpegIsLoadedWhenTheFirstSongOpensAndNotBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which has opened nothing yet
+  EXPECT_EXIT(
+      {
+        bool before = ffmpegIsMapped();
+        std::unique_ptr<AudioFile> file;
+        AudioStatus status = AudioFile::open(song_.string(), file);
+        std::exit(!before && status == kAudioStatusOK && ffmpegIsMapped() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
-// Which FFmpeg codec stands behind each compressed format id, both ways.
+// Which FFmpeg codec stands behind each compressed format id, both ways, and how an uncompressed
+// codec reads as linear PCM.
 
 #include <cstdint>
+
+#include "platform/audio/AudioTypes.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -11,3 +14,5 @@ extern "C" {
 uint32_t audioFormatOfCodec(AVCodecID codec);
 // AV_CODEC_ID_NONE when the format id is not one of ours.
 AVCodecID codecOfAudioFormat(uint32_t format);
+// Linear PCM codecs: fills the format id, flags and bits per channel; false for any other codec.
+bool linearPCMOfCodec(AVCodecID codec, AudioStreamDescription& format);

@@ -38,6 +38,11 @@ constexpr AudioStatus kAudioStatusNoDevice = AudioStatus(fourCharCode("dev?"));
 constexpr AudioStatus kAudioStatusDecodeFailed = AudioStatus(fourCharCode("dec!"));
 
 // ---- formats ------------------------------------------------------------------------------------
+constexpr uint32_t kAudioFormatLinearPCM = fourCharCode("lpcm");
+constexpr uint32_t kAudioFormatFlagIsFloat = 1u << 0;
+constexpr uint32_t kAudioFormatFlagIsBigEndian = 1u << 1;
+constexpr uint32_t kAudioFormatFlagIsSignedInteger = 1u << 2;
+constexpr uint32_t kAudioFormatFlagIsPacked = 1u << 3;
 constexpr uint32_t kAudioFormatAAC = fourCharCode("aac ");
 constexpr uint32_t kAudioFormatMPEGLayer3 = fourCharCode(".mp3");
 constexpr uint32_t kAudioFormatAppleLossless = fourCharCode("alac");
@@ -103,4 +108,16 @@ struct AudioTimeStamp {
   double sampleTime = 0;
   uint64_t hostTime = 0;  // nanoseconds of the monotonic clock
   uint32_t flags = 0;
+};
+
+// One block of samples, and a list of them (block k is channel k when channels are separate).
+struct AudioBuffer {
+  uint32_t numberChannels = 0;
+  uint32_t dataByteSize = 0;
+  void* data = nullptr;
+};
+
+struct AudioBufferList {
+  uint32_t numberBuffers = 0;
+  AudioBuffer* buffers = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -62,6 +64,16 @@ Ref<NSData> FileData::dataWithContentsOfFile(const std::string& path, Ref<NSErro
   }
   ::close(fd);
   return makeRef<NSData>(std::move(bytes));
+}
+
+std::optional<std::string> FileData::textWithContentsOfFile(const std::string& path) {
+  Ref<NSError> error;
+  const Ref<NSData> data = dataWithContentsOfFile(path, &error);
+  if (!data) {
+    NSLog("Could not read %s: %@", path, error ? error->localizedDescription() : nullptr);
+    return std::nullopt;
+  }
+  return std::string(static_cast<const char*>(data->bytes()), data->length());
 }
 
 bool FileData::writeToFile(const uint8_t* bytes, size_t length, const std::string& path, bool atomically,

@@ -4,6 +4,7 @@
 // as it was.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class NSError;
 class FileData {
  public:
   static Ref<NSData> dataWithContentsOfFile(const std::string& path, Ref<NSError>* error = nullptr);
+  // The file's bytes as text; nothing, with a log line naming the file and the reason, when it
+  // cannot be read.
+  static std::optional<std::string> textWithContentsOfFile(const std::string& path);
   static bool writeToFile(const uint8_t* bytes, size_t length, const std::string& path, bool atomically,
                           Ref<NSError>* error = nullptr);
   static bool writeDataToFile(const Ref<NSData>& data, const std::string& path, bool atomically,

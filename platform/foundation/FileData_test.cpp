@@ -10,6 +10,7 @@
 
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/TemporaryHome.h"
 
 namespace {
@@ -21,6 +22,21 @@ std::string contents(const std::string& path) {
 
 size_t entries(const std::string& folder) {
   return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+TEST(FileDataTest, TextIsTheWholeFileOrNothingWithTheReasonLogged) {
+  TemporaryHome home;
+  const std::string text("two\nlines\0and a zero", 20);
+  const std::string path = home.file("text");
+  ASSERT_TRUE(FileData::writeToFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), path, false));
+  NSLogCapture log;
+  EXPECT_EQ(FileData::textWithContentsOfFile(path), text);
+  EXPECT_EQ(FileData::textWithContentsOfFile(home.path()), std::nullopt);  // a folder
+  EXPECT_EQ(FileData::textWithContentsOfFile(home.file("missing")), std::nullopt);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(home.file("missing")), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("No such file"), std::string::npos) << lines[1];
 }
 
 TEST(FileDataTest, WritesReplaceTheWholeFileEitherWay) {

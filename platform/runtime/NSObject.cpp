@@ -199,6 +199,13 @@ void NSObject::setValueForUndefinedKey(const id&, std::string_view key) {
                              std::string(key) + ".");
 }
 
+void NSObject::observeValueForKeyPathOfObjectChangeContext(std::string_view keyPath, NSObject* object,
+                                                           NSDictionary*, void*) {
+  runtime_detail::runtimeLog("<" + className() + "> received a change of the key path " + std::string(keyPath) +
+                             " of <" + (object ? object->className() : std::string("nil")) +
+                             "> but does not handle it.");
+}
+
 // ---- registration -----------------------------------------------------------------------------
 
 namespace {

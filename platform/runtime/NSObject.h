@@ -15,6 +15,7 @@
 #include "platform/runtime/Selector.h"
 
 class Class;
+class NSDictionary;
 class NSMethodSignature;
 template <class T>
 class ClassBuilder;
@@ -87,6 +88,10 @@ class NSObject {
   // Called for a key with no accessor and no instance variable: logs and answers nil.
   virtual id valueForUndefinedKey(std::string_view key);
   virtual void setValueForUndefinedKey(const id& value, std::string_view key);
+  // Key-value observing (platform/foundation/KeyValueObserving.h) tells an observer here that the
+  // key path it observes on `object` changed; the default logs that nobody handled it.
+  virtual void observeValueForKeyPathOfObjectChangeContext(std::string_view keyPath, NSObject* object,
+                                                           NSDictionary* change, void* context);
 
   // For Weak<T>: the object's weak control block, made on first use.
   runtime_detail::WeakControl* weakControl() const noexcept;
