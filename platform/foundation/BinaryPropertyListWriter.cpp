@@ -111,29 +111,15 @@ class Table {
   uint64_t add(plist_t node) {
     plist_type type = plist_get_node_type(node);
     switch (type) {
-      case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return scalar(type, value);
-      }
-      case PLIST_UINT: {
+      case PLIST_BOOLEAN:
+        return scalarOf(node, type, plist_get_bool_val);
+      case PLIST_UINT:
         // Trees written here are built by the converters, whose integers are all 64-bit.
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return scalar(type, value);
-      }
-      case PLIST_UID: {
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return scalar(type, value);
-      }
-      case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return scalar(type, bits);
-      }
+        return scalarOf(node, type, plist_get_uint_val);
+      case PLIST_UID:
+        return scalarOf(node, type, plist_get_uid_val);
+      case PLIST_REAL:
+        return scalarOf(node, type, plist_get_real_val);
       case PLIST_DATE:
         return scalar(type, dateBits(node));
       case PLIST_STRING: {
@@ -148,7 +134,6 @@ class Table {
         return fresh({type, 0, std::string_view(bytes, bytes ? length : 0), 0, 0});
       }
       case PLIST_ARRAY:
-        return container(node, type);
       case PLIST_DICT:
         return container(node, type);
       default:
@@ -163,6 +148,16 @@ class Table {
   uint64_t fresh(Object object) {
     objects_.push_back(object);
     return objects_.size() - 1;
+  }
+
+  // A number, boolean or UID by its bits.
+  template <class Value>
+  uint64_t scalarOf(plist_t node, plist_type type, void (*get)(plist_t, Value*)) {
+    Value value{};
+    get(node, &value);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    return scalar(type, bits);
   }
 
   uint64_t scalar(plist_type type, uint64_t bits) {
