@@ -56,8 +56,28 @@ SlabPool::SlabPool(size_t slotBytes)
   free_.reserve(kKeptFreeBytes / kSlabBytes + 1);
 }
 
-SlabPool::Cursor& SlabPool::cursorOfThisThread() {
+SlabPool::~SlabPool() {
+  // The slab this thread was filling comes back first.
+  auto& cursors = threadCursors().cursors;
+  for (auto cursor = cursors.begin(); cursor != cursors.end(); ++cursor) {
+    if (cursor->pool != this) continue;
+    if (cursor->slab) release(cursor->slab, slotsPerSlab_ - cursor->next);
+    cursors.erase(cursor);
+    break;
+  }
+  for (Slab* slab : free_) {
+    UNPOISON(reinterpret_cast<char*>(slab) + kHeaderBytes, kSlabBytes - kHeaderBytes);
+    std::free(slab);
+  }
+}
+
+SlabPool::ThreadCursors& SlabPool::threadCursors() {
   thread_local ThreadCursors mine;
+  return mine;
+}
+
+SlabPool::Cursor& SlabPool::cursorOfThisThread() {
+  ThreadCursors& mine = threadCursors();
   for (Cursor& cursor : mine.cursors) {
     if (cursor.pool == this) return cursor;
   }

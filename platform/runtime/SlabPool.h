@@ -17,6 +17,8 @@ class SlabPool {
   static constexpr size_t kKeptFreeBytes = 16 * 1024 * 1024;
 
   explicit SlabPool(size_t slotBytes);
+  // Every slot must be free, and every other thread that allocated from the pool must have ended.
+  ~SlabPool();
   SlabPool(const SlabPool&) = delete;
   SlabPool& operator=(const SlabPool&) = delete;
 
@@ -31,6 +33,7 @@ class SlabPool {
   struct Slab;
   struct Cursor;
   struct ThreadCursors;
+  static ThreadCursors& threadCursors();
   Cursor& cursorOfThisThread();
   Slab* takeSlab();
   void recycle(Slab* slab) noexcept;
