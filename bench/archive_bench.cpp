@@ -1,11 +1,16 @@
 // Decoding a large keyed archive (about 50,000 objects, like a long chart) against libplist's own
 // parse of the same bytes: the object layer (guard, references, classes, coded objects) should
-// cost no more than the parse itself, so Unarchive should stay within twice LibplistParse.
+// cost no more than half the parse itself, so Unarchive should stay within 1.5 × LibplistParse.
+// Then writing the binary form of archives of growing size, with our writer and with libplist's
+// plist_to_bin (which the archiver used before), from the same tree: ours must stay linear.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <plist/plist.h>
 
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/NSCoding.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSKeyedArchiver.h"
@@ -43,22 +48,24 @@ BOPBOP_REGISTER(BenchEvent) {}
 
 namespace {
 
+Ref<NSData> archiveOf(int count) {
+  auto events = NSMutableArray::array();
+  for (int i = 0; i < count; ++i) {
+      auto event = makeRef<BenchEvent>();
+    event->type = 1 + i % 3;
+    event->time = i * 0.125;
+    event->timeInQuarterNotes = i * 0.25;
+    event->note = 60 + i % 12;
+    event->velocity = 100;
+    if (i % 9 == 0) event->text = NSString::stringWithFormat("INSTRUMENT %d", i);
+    events->addObject(event);
+  }
+  return NSKeyedArchiver::archivedDataWithRootObject(events);
+}
+
 // 45,000 events, every ninth with a marker text: about 50,000 archive objects.
 const Ref<NSData>& archive() {
-  static const Ref<NSData> data = [] {
-    auto events = NSMutableArray::array();
-    for (int i = 0; i < 45000; ++i) {
-      auto event = makeRef<BenchEvent>();
-      event->type = 1 + i % 3;
-      event->time = i * 0.125;
-      event->timeInQuarterNotes = i * 0.25;
-      event->note = 60 + i % 12;
-      event->velocity = 100;
-      if (i % 9 == 0) event->text = NSString::stringWithFormat("INSTRUMENT %d", i);
-      events->addObject(event);
-    }
-    return NSKeyedArchiver::archivedDataWithRootObject(events);
-  }();
+  static const Ref<NSData> data = archiveOf(45000);
   return data;
 }
 
@@ -84,5 +91,33 @@ void Unarchive(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data->length()));
 }
 BENCHMARK(Unarchive)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+void writeTree(benchmark::State& state, bool ours) {
+  Ref<NSData> data = archiveOf(int(state.range(0)));
+  plist_t tree = nullptr;
+  plist_from_bin(static_cast<const char*>(data->bytes()), uint32_t(data->length()), &tree);
+  for (auto _ : state) {
+    if (ours) {
+      benchmark::DoNotOptimize(binary_property_list::write(tree));
+    } else {
+      char* out = nullptr;
+      uint32_t length = 0;
+      plist_to_bin(tree, &out, &length);
+      benchmark::DoNotOptimize(out);
+      std::free(out);
+    }
+  }
+  plist_free(tree);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void WriteBinaryOurs(benchmark::State& state) { writeTree(state, true); }
+void WriteBinaryLibplist(benchmark::State& state) { writeTree(state, false); }
+BENCHMARK(WriteBinaryLibplist)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBinaryOurs)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
 
 }  // namespace

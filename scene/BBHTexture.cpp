@@ -1,5 +1,6 @@
 #include "scene/BBHTexture.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/ImageFile.h"
+#include "platform/graphics/PNGCodec.h"
 #include "platform/graphics/UIStringDrawing.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHRegionTexture.h"
@@ -89,6 +92,42 @@ GLuint upload(int32_t potWidth, int32_t potHeight, GLenum format, GLenum type, c
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   if (error != GL_NO_ERROR) NSLog("glError %X", static_cast<unsigned>(error));
   return name;
+}
+
+// Premultiplied RGBA, top row first, the image in the top-left corner of its padded size.
+struct PaddedPixels {
+  int32_t width = 0, height = 0, potWidth = 0, potHeight = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// A PNG file decoded once, straight into the upload layout; nothing when it is no PNG or does not
+// decode, or when it pads too large (the general path says why).
+std::optional<PaddedPixels> paddedPNG(const std::vector<uint8_t>& file) {
+  PNGReader reader(file.data(), file.size());
+  if (!reader.ok()) return std::nullopt;
+  PaddedPixels padded{reader.width(), reader.height(), powerOfTwoAtLeast(reader.width()),
+                      powerOfTwoAtLeast(reader.height()), {}};
+  if (!isAcceptableImageSize(padded.potWidth, padded.potHeight)) return std::nullopt;
+  padded.rgba.assign(size_t(padded.potWidth) * size_t(padded.potHeight) * 4, 0);
+  if (!reader.readRGBA(padded.rgba.data(), size_t(padded.potWidth) * 4, AlphaLayout::premultiplied)) {
+    return std::nullopt;
+  }
+  return padded;
+}
+
+// The pixels in the layout the options ask for.
+GLuint uploadPadded(const PaddedPixels& padded, int32_t options) {
+  if (options % 2 != 0) {
+    return upload(padded.potWidth, padded.potHeight, GL_RGBA, GL_UNSIGNED_BYTE, padded.rgba.data(),
+                  UploadParameters::all);
+  }
+  if (options == BBHTexture::kRGBAShorts) {
+    const auto shorts = toRGBAShorts(padded.rgba);
+    return upload(padded.potWidth, padded.potHeight, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, shorts.data(),
+                  UploadParameters::all);
+  }
+  const auto rgb = toRGBBytes(padded.rgba);
+  return upload(padded.potWidth, padded.potHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data(), UploadParameters::all);
 }
 
 std::shared_ptr<texture_s> makeRecord(GLuint name, int32_t width, int32_t height, int32_t potWidth,
@@ -199,8 +238,10 @@ int64_t BBHTexture::textureMemoryUsed() { return classState().textureMemoryUsed;
 BBHTexture::BBHTexture() = default;
 
 Ref<BBHTexture> BBHTexture::createWithContentsOfFileOptions(const Ref<NSString>& path, int32_t options) {
-  const auto image = path ? UIImage::imageWithContentsOfFile(path->utf8()) : nullptr;
-  if (!image) {
+  const auto file = path ? readImageFile(path->utf8()) : std::nullopt;
+  std::optional<PaddedPixels> png = file ? paddedPNG(*file) : std::nullopt;
+  const auto image = file && !png ? UIImage::imageWithData(*file) : nullptr;
+  if (!png && !image) {
     NSLog("ERROR loading: %@", path);
     return nullptr;
   }
@@ -208,6 +249,10 @@ Ref<BBHTexture> BBHTexture::createWithContentsOfFileOptions(const Ref<NSString>&
   texture->filepath_ = NSString::stringWithString(path);
   loadedTextureNames().addObject(id(path->lastPathComponent()));
   texture->countsLoadedName_ = true;
+  if (png) {
+    texture->adoptRecord(makeRecord(uploadPadded(*png, options), png->width, png->height, png->potWidth, png->potHeight));
+    return texture;
+  }
   return texture->setupFromCGImageOptions(image->cgImage().get(), options) ? texture : nullptr;
 }
 
@@ -248,18 +293,8 @@ bool BBHTexture::setupFromCGImageOptions(const CGImage* image, int32_t options) 
     return false;
   }
   bitmap->drawImage(CGRectMake(0, float(potHeight - height), float(width), float(height)), *image);
-  const std::vector<uint8_t> rgba = bitmap->pixelBytes();
-  GLuint name = 0;
-  if (options % 2 != 0) {
-    name = upload(potWidth, potHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data(), UploadParameters::all);
-  } else if (options == kRGBAShorts) {
-    const auto shorts = toRGBAShorts(rgba);
-    name = upload(potWidth, potHeight, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, shorts.data(), UploadParameters::all);
-  } else {
-    const auto rgb = toRGBBytes(rgba);
-    name = upload(potWidth, potHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data(), UploadParameters::all);
-  }
-  adoptRecord(makeRecord(name, width, height, potWidth, potHeight));
+  const PaddedPixels padded{width, height, potWidth, potHeight, bitmap->pixelBytes()};
+  adoptRecord(makeRecord(uploadPadded(padded, options), width, height, potWidth, potHeight));
   return true;
 }
 

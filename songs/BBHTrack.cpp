@@ -155,8 +155,7 @@ Ref<NSString> BBHTrack::artworkFilePath() const {
 const Ref<NSMutableDictionary>& BBHTrack::midiFiles() {
   if (midiFilesRead_ || !trackPath_) return midiFiles_;
   midiFilesRead_ = true;
-  std::string path = pathIn(trackPath_->utf8(), chart_archive::kFileName);
-  Ref<NSData> bytes = FileData::dataWithContentsOfFile(path);
+  Ref<NSData> bytes = chartArchiveBytes();
   if (!bytes) return midiFiles_;
   Ref<NSError> error;
   midiFiles_ = chart_archive::chartsFromData(bytes, &error);
@@ -166,16 +165,32 @@ const Ref<NSMutableDictionary>& BBHTrack::midiFiles() {
   return midiFiles_;
 }
 
+Ref<NSData> BBHTrack::chartArchiveBytes() const {
+  return FileData::dataWithContentsOfFile(pathIn(trackPath_->utf8(), chart_archive::kFileName));
+}
+
+// Before the charts are read only the level's chart is decoded, the others wait for midiFiles().
+// When that fails, the whole read has its say, log line included.
+Ref<KBMidiFile> BBHTrack::chartForLevel(const Ref<NSNumber>& level) {
+  if (!midiFilesRead_ && trackPath_) {
+    if (Ref<NSData> bytes = chartArchiveBytes()) {
+      if (Ref<KBMidiFile> chart = chart_archive::chartForLevelFromData(bytes, level)) return chart;
+    }
+  }
+  const Ref<NSMutableDictionary>& charts = midiFiles();
+  if (!charts || charts->count() == 0) return nullptr;
+  Ref<KBMidiFile> chart = castRef<KBMidiFile>(charts->objectForKey(id(level)));
+  return chart ? chart : castRef<KBMidiFile>(charts->entries().back().second);
+}
+
 void BBHTrack::selectDifficultyLevel(const Ref<NSNumber>& level) {
   selectedDifficultyLevel_ = level;
   instruments_ = NSMutableArray::array();
   gamePlayDrivers_ = NSMutableArray::array();
   if (!level) return;
   Ref<NSNumber> chartLevel = level->integerValue() == 0 ? NSNumber::numberWithInt(1) : level;
-  const Ref<NSMutableDictionary>& charts = midiFiles();
-  if (!charts || charts->count() == 0) return;
-  Ref<KBMidiFile> chart = castRef<KBMidiFile>(charts->objectForKey(id(chartLevel)));
-  if (!chart) chart = castRef<KBMidiFile>(charts->entries().back().second);
+  Ref<KBMidiFile> chart = chartForLevel(chartLevel);
+  if (!chart) return;
   tempo_ = saturatingCast<NSInteger>(chart->tempo());  // a hostile chart's tempo may be any number
   for (const Ref<KBMidiTrack>& track : chart->tracks()) {
     id instrument = BBHTrackInstrument::instrumentWithMidiTrack(track);

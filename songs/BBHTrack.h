@@ -20,6 +20,9 @@
 #include "scene/BBHAttributedObject.h"
 #include "songs/BBHTheme.h"
 
+class KBMidiFile;
+class NSData;
+
 class BBHTrack : public BBHAttributedObject {
   BOPBOP_CLASS(BBHTrack, BBHAttributedObject)
 
@@ -75,7 +78,8 @@ class BBHTrack : public BBHAttributedObject {
   // Level → chart, read from the chart archive on first use; nil when it is missing or unreadable.
   const Ref<NSMutableDictionary>& midiFiles();
   // Called by game setup: makes the instruments of the level's chart (any chart of the song when
-  // the archive lacks the level). Nil clears the selection.
+  // the archive lacks the level), decoding only that chart while midiFiles() is unread. Nil
+  // clears the selection.
   void selectDifficultyLevel(const Ref<NSNumber>& level);
   // Game teardown: drops both instrument lists.
   void eraseTaps();
@@ -133,6 +137,9 @@ class BBHTrack : public BBHAttributedObject {
 
  private:
   void readInfo(const NSDictionary& info);
+  Ref<NSData> chartArchiveBytes() const;
+  // The level's chart, else any chart of the song; nil when there is none.
+  Ref<KBMidiFile> chartForLevel(const Ref<NSNumber>& level);
 
   Ref<NSString> uniqueID_;
   Ref<NSString> trackPath_;

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/runtime/Class.h"
 #include "songs/Midi/KBMidiFile.h"
 
 namespace chart_archive {
@@ -20,6 +21,14 @@ bool isLevelsToCharts(const NSDictionary& charts) {
     if (!castRef<NSNumber>(level) || !castRef<KBMidiFile>(chart)) return false;
   }
   return true;
+}
+
+const std::vector<Class*>& chartClasses() {
+  static const std::vector<Class*> kChartClasses = {
+      NSDictionary::staticClass(), NSArray::staticClass(),    NSNumber::staticClass(),
+      NSString::staticClass(),     NSData::staticClass(),     KBMidiFile::staticClass(),
+      KBMidiTrack::staticClass(),  KBMidiEvent::staticClass(), KBMidiTempoMap::staticClass()};
+  return kChartClasses;
 }
 
 Ref<NSError> notLevelsToCharts() {
@@ -35,18 +44,44 @@ Ref<NSData> archivedCharts(const Ref<NSDictionary>& charts, Ref<NSError>* error)
 }
 
 Ref<NSMutableDictionary> chartsFromData(const Ref<NSData>& data, Ref<NSError>* error) {
-  static const std::vector<Class*> kChartClasses = {
-      NSDictionary::staticClass(), NSArray::staticClass(),    NSNumber::staticClass(),
-      NSString::staticClass(),     NSData::staticClass(),     KBMidiFile::staticClass(),
-      KBMidiTrack::staticClass(),  KBMidiEvent::staticClass(), KBMidiTempoMap::staticClass()};
   if (!data) return reportError(error, notLevelsToCharts()), nullptr;
   Ref<NSDictionary> charts =
-      castRef<NSDictionary>(NSKeyedUnarchiver::unarchivedObjectOfClassesFromData(kChartClasses, data, error));
+      castRef<NSDictionary>(NSKeyedUnarchiver::unarchivedObjectOfClassesFromData(chartClasses(), data, error));
   if (!charts || !isLevelsToCharts(*charts)) {
     if (!error || !*error) reportError(error, notLevelsToCharts());
     return nullptr;
   }
   return NSMutableDictionary::dictionaryWithDictionary(charts);
+}
+
+Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level, Ref<NSError>* error) {
+  auto refuse = [error](const Ref<NSError>& problem) -> Ref<KBMidiFile> {
+    reportError(error, problem ? problem : notLevelsToCharts());
+    return nullptr;
+  };
+  Ref<NSKeyedUnarchiver> unarchiver = data ? NSKeyedUnarchiver::unarchiverForReadingWithData(data, error) : nullptr;
+  if (!unarchiver) return data ? nullptr : refuse(nullptr);
+  unarchiver->setAllowedClasses(chartClasses());
+  auto entries = unarchiver->rootDictionaryEntries();
+  if (!entries) return refuse(unarchiver->error());
+  // The dictionary of the whole decode, with entry numbers for charts: same keys, same winner.
+  std::vector<NSDictionary::Entry> numbered;
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const auto& entry = (*entries)[i];
+    if (!castRef<NSNumber>(entry.key) || !entry.valueClass ||
+        !entry.valueClass->isSubclassOfClass(KBMidiFile::staticClass())) {
+      return refuse(nullptr);
+    }
+    numbered.emplace_back(entry.key, NSNumber::numberWithUnsignedLong(i));
+  }
+  auto byLevel = makeRef<NSDictionary>(numbered);
+  if (byLevel->count() == 0) return refuse(nullptr);
+  auto chosen = castRef<NSNumber>(level ? byLevel->objectForKey(id(level)) : nullptr);
+  if (!chosen) chosen = castRef<NSNumber>(byLevel->entries().back().second);
+  auto chart = castRef<KBMidiFile>(unarchiver->decodeRootValue((*entries)[chosen->unsignedLongValue()]));
+  unarchiver->finishDecoding();
+  if (!chart) return refuse(unarchiver->error());
+  return chart;
 }
 
 }  // namespace chart_archive

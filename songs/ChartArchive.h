@@ -7,7 +7,9 @@
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSMutableDictionary.h"
 
+class KBMidiFile;
 class NSError;
+class NSNumber;
 
 namespace chart_archive {
 
@@ -17,5 +19,9 @@ inline constexpr const char* kFileName = "taptrack.bbh2_track";
 Ref<NSData> archivedCharts(const Ref<NSDictionary>& charts, Ref<NSError>* error = nullptr);
 // Nil, with the error, when the data is no chart archive.
 Ref<NSMutableDictionary> chartsFromData(const Ref<NSData>& data, Ref<NSError>* error = nullptr);
+// The level's chart, else the archive's last one, as chartsFromData would give them, with no
+// other chart decoded; nil, with the error, when the data is no chart archive or holds no chart.
+Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level,
+                                      Ref<NSError>* error = nullptr);
 
 }  // namespace chart_archive

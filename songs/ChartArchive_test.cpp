@@ -71,6 +71,31 @@ TEST(ChartArchiveTest, LevelsMapToTheirChartsAfterTheRoundTrip) {
   EXPECT_EQ(back->count(), 2u) << "the charts come as a mutable copy";
 }
 
+TEST(ChartArchiveTest, OneLevelDecodesAloneAsTheWholeReadWouldGiveIt) {
+  Ref<KBMidiFile> chart = readChart();
+  Ref<KBMidiFile> other = readChart();
+  other->setTempo(97.25);
+  Ref<NSData> data =
+      chart_archive::archivedCharts(NSDictionary::dictionaryWithEntries({{1, chart}, {3, chart}, {4, other}}));
+  ASSERT_TRUE(data);
+  struct Case {
+    int level;
+    double tempo;
+  } cases[] = {{1, chart->tempo()}, {3, chart->tempo()}, {4, 97.25}, {2, 97.25} /* missing: the last chart */};
+  for (const Case& c : cases) {
+    Ref<NSError> error;
+    Ref<KBMidiFile> one = chart_archive::chartForLevelFromData(data, NSNumber::numberWithInt(c.level), &error);
+    ASSERT_TRUE(one) << c.level << ": " << error->description();
+    EXPECT_EQ(one->tempo(), c.tempo) << c.level;
+    EXPECT_EQ(one->rawData(), chart->rawData()) << c.level;
+    EXPECT_EQ(one->secondsForTime(2000), chart->secondsForTime(2000)) << c.level;
+  }
+  Ref<NSError> error;
+  EXPECT_FALSE(chart_archive::chartForLevelFromData(chart_archive::archivedCharts(NSDictionary::dictionary()),
+                                                    NSNumber::numberWithInt(1), &error));
+  EXPECT_TRUE(error) << "an archive without charts has none to give";
+}
+
 TEST(ChartArchiveTest, ArchivesThatAreNotLevelsToChartsAreRefused) {
   Ref<KBMidiFile> chart = readChart();
   std::string good = textOfData(xmlArchive(NSDictionary::dictionaryWithEntries({{1, chart}})));
@@ -92,6 +117,9 @@ TEST(ChartArchiveTest, ArchivesThatAreNotLevelsToChartsAreRefused) {
     Ref<NSError> error;
     EXPECT_FALSE(chart_archive::chartsFromData(c.data, &error)) << c.name;
     EXPECT_TRUE(error) << c.name;
+    Ref<NSError> levelError;
+    EXPECT_FALSE(chart_archive::chartForLevelFromData(c.data, NSNumber::numberWithInt(1), &levelError)) << c.name;
+    EXPECT_TRUE(levelError) << c.name;
   }
   EXPECT_FALSE(chart_archive::archivedCharts(NSDictionary::dictionaryWithEntries({{1, "chart"}})));
 }

@@ -370,14 +370,14 @@ id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
   return nullptr;
 }
 
-// Every element of a list of UIDs; nil elements make the archive unsound.
-bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& objects) {
+// Calls `visit` with each UID of the list in turn while nothing has failed.
+template <class Visit>
+bool NSKeyedUnarchiver::forEachUID(plist_t node, const char* key, Visit visit) {
   plist_t list = plist_dict_get_item(node, key);
   if (!list || plist_get_node_type(list) != PLIST_ARRAY) {
     fail(std::string("a collection has no \"") + key + "\" list");
     return false;
   }
-  objects.reserve(plist_array_get_size(list));
   plist_array_iter iterator = nullptr;
   plist_array_new_iter(list, &iterator);
   plist_t item = nullptr;
@@ -387,12 +387,68 @@ bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& 
       fail("a collection holds something other than references");
       break;
     }
-    id object = objectAt(uid);
-    if (!object && !error()) fail("a collection holds nil");
-    objects.push_back(std::move(object));
+    visit(uid);
   }
   std::free(iterator);
   return !error();
+}
+
+// Every element of a list of UIDs; nil elements make the archive unsound.
+bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& objects) {
+  return forEachUID(node, key, [&](uint64_t uid) {
+    id object = objectAt(uid);
+    if (!object && !error()) fail("a collection holds nil");
+    objects.push_back(std::move(object));
+  });
+}
+
+// The UIDs of a list, not yet followed.
+bool NSKeyedUnarchiver::uids(plist_t node, const char* key, std::vector<uint64_t>& references) {
+  return forEachUID(node, key, [&](uint64_t uid) {
+    references.push_back(uid);
+  });
+}
+
+std::optional<std::vector<NSKeyedUnarchiver::RootEntry>> NSKeyedUnarchiver::rootDictionaryEntries() {
+  plist_t reference = valueNode(kRootKey);
+  uint64_t uid = 0;
+  if (!reference || !uidOf(reference, &uid) || uid == 0 || uid >= objects_.size() ||
+      plist_get_node_type(objects_[uid]) != PLIST_DICT) {
+    fail("the root object is no dictionary");
+    return std::nullopt;
+  }
+  plist_t node = objects_[uid];
+  const ClassEntry* entry = classEntry(plist_dict_get_item(node, kClass));
+  if (!entry) return std::nullopt;
+  if (entry->form != Form::Dictionary && entry->form != Form::MutableDictionary) {
+    fail("the root object is no dictionary");
+    return std::nullopt;
+  }
+  if (!allows(entry->cls)) return std::nullopt;
+  std::vector<id> keys;
+  std::vector<uint64_t> values;
+  if (!uidList(node, kKeysKey, keys) || !uids(node, kObjectsKey, values)) return std::nullopt;
+  if (keys.size() != values.size()) {
+    fail("a dictionary has unequal keys and values");
+    return std::nullopt;
+  }
+  std::vector<RootEntry> entries;
+  entries.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Class* valueClass = nullptr;
+    if (values[i] == 0 || values[i] >= objects_.size()) {
+      fail("a reference is out of range");
+      return std::nullopt;
+    }
+    plist_t value = objects_[values[i]];
+    if (plist_get_node_type(value) == PLIST_DICT) {
+      const ClassEntry* valueEntry = classEntry(plist_dict_get_item(value, kClass));
+      if (!valueEntry) return std::nullopt;
+      valueClass = valueEntry->cls;
+    }
+    entries.push_back({std::move(keys[i]), valueClass, values[i]});
+  }
+  return entries;
 }
 
 id NSKeyedUnarchiver::codedObject(const ClassEntry& entry, plist_t node) {

@@ -46,6 +46,18 @@ class NSKeyedUnarchiver : public NSCoder {
 
   void finishDecoding() { finished_ = true; }
 
+  // An archive whose root object is a dictionary, read without its values: each key decoded,
+  // each value's class from its class entry (nil for a plain value), so that a caller decodes
+  // only the values it needs with decodeRootValue. Nothing, with error() set, when the root is
+  // no dictionary or the keys do not decode.
+  struct RootEntry {
+    id key;
+    Class* valueClass = nullptr;
+    uint64_t value = 0;
+  };
+  std::optional<std::vector<RootEntry>> rootDictionaryEntries();
+  id decodeRootValue(const RootEntry& entry) { return objectAt(entry.value); }
+
  private:
   // How the objects of one "$class" entry are read.
   enum class Form { Array, MutableArray, Set, MutableSet, Dictionary, MutableDictionary, String, MutableString, Data,
@@ -64,6 +76,9 @@ class NSKeyedUnarchiver : public NSCoder {
   const ClassEntry* classEntry(plist_t classReference);
   id codedObject(const ClassEntry& entry, plist_t node);
   bool uidList(plist_t node, const char* key, std::vector<id>& objects);
+  bool uids(plist_t node, const char* key, std::vector<uint64_t>& references);
+  template <class Visit>
+  bool forEachUID(plist_t node, const char* key, Visit visit);
   bool allows(Class* cls);
   id fail(std::string problem);
 

@@ -136,10 +136,16 @@ class BinaryScan {
   std::string walk(uint64_t top) {
     const uint64_t maxNodes = 2 * uint64_t(length_) + 64;
     enum : uint8_t { kUnseen, kOpen, kDone };
-    std::vector<uint8_t> state(count_, kUnseen);
-    std::vector<uint32_t> depth(count_, 0);
-    std::vector<uint64_t> nodes(count_, 0);
-    std::vector<bool> keyChecked(count_, false);
+    // One table of eight bytes an object, not three: a chart's decode spends a sixth of its time
+    // in fresh zeroed memory. The node count stops at maxNodes + 1 < 2^34, the depth at 513.
+    struct Seen {
+      uint64_t nodes : 34;
+      uint64_t depth : 10;
+      uint64_t state : 2;
+      uint64_t keyChecked : 1;  // a dictionary key, checked once however often it is shared
+    };
+    static_assert(sizeof(Seen) == 8);
+    std::vector<Seen> seen(count_, Seen{0, 0, kUnseen, 0});
     struct Frame {
       uint64_t object;
       Node node;
@@ -151,22 +157,23 @@ class BinaryScan {
     auto open = [&](uint64_t object) {
       Frame frame{object, {}, 0};
       if (!inspect(object, frame.node, problem)) return false;
-      nodes[object] = 1;
+      seen[object].nodes = 1;
       if (!frame.node.container) {
-        state[object] = kDone;
+        seen[object].state = kDone;
         return true;
       }
       if (stack.size() >= PropertyListGuard::kMaxDepth) return fail(problem, "nested too deeply");
-      state[object] = kOpen;
-      depth[object] = 1;
+      seen[object].state = kOpen;
+      seen[object].depth = 1;
       stack.push_back(frame);
       return true;
     };
     auto merge = [&](uint64_t parent, uint64_t child) -> const char* {
-      depth[parent] = std::max(depth[parent], depth[child] + 1);
-      nodes[parent] = std::min(maxNodes + 1, nodes[parent] + nodes[child]);
-      if (depth[parent] > PropertyListGuard::kMaxDepth) return "nested too deeply";
-      if (nodes[parent] > maxNodes) return "shared objects expand too far";
+      Seen& into = seen[parent];
+      into.depth = std::max<uint64_t>(into.depth, seen[child].depth + 1);
+      into.nodes = std::min<uint64_t>(maxNodes + 1, into.nodes + seen[child].nodes);
+      if (into.depth > PropertyListGuard::kMaxDepth) return "nested too deeply";
+      if (into.nodes > maxNodes) return "shared objects expand too far";
       return nullptr;
     };
     if (!open(top)) return problem;
@@ -174,7 +181,7 @@ class BinaryScan {
       Frame& frame = stack.back();
       const uint64_t parent = frame.object;
       if (frame.next == frame.node.refCount) {
-        state[parent] = kDone;
+        seen[parent].state = kDone;
         stack.pop_back();
         if (stack.empty()) break;
         if (const char* refusal = merge(stack.back().object, parent)) return refusal;
@@ -183,18 +190,18 @@ class BinaryScan {
       uint64_t child = readBigEndian(bytes_ + frame.node.firstRef + frame.next * refWidth_, refWidth_);
       ++frame.next;
       if (child >= count_) return "reference out of range";
-      if (frame.next <= frame.node.keyCount && !keyChecked[child]) {
-        // Inspected (so in range) when first reached; checked once however often it is shared.
+      if (frame.next <= frame.node.keyCount && !seen[child].keyChecked) {
+        // Inspected (so in range) when first reached.
         Node ignored;
         if (!inspect(child, ignored, problem)) return problem;
         if (!isKeyText(child)) return "dictionary key is not text";
-        keyChecked[child] = true;
+        seen[child].keyChecked = 1;
       }
-      if (state[child] == kOpen) return "object contains itself";
-      if (state[child] == kUnseen) {
+      if (seen[child].state == kOpen) return "object contains itself";
+      if (seen[child].state == kUnseen) {
         // Pushing may move the stack, so `frame` is not touched after this.
         if (!open(child)) return problem;
-        if (state[child] == kOpen) continue;  // a container counts once its children are done
+        if (seen[child].state == kOpen) continue;  // a container counts once its children are done
       }
       if (const char* refusal = merge(parent, child)) return refusal;
     }
@@ -217,6 +224,7 @@ bool PropertyListGuard::isBinary(const uint8_t* bytes, size_t length) {
 
 std::string PropertyListGuard::checkBinary(const uint8_t* bytes, size_t length) {
   if (!isBinary(bytes, length)) return "not a binary property list";
+  if (length > UINT32_MAX) return "too long";  // libplist reads 32-bit lengths; the walk's counts rely on it
   return BinaryScan(bytes, length).run();
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/PropertyListGuard.h"
@@ -34,13 +35,10 @@ PropertyListTree PropertyListTree::parse(const uint8_t* bytes, size_t length, Pr
 }
 
 std::vector<uint8_t> PropertyListTree::serialize(PropertyListEncoding encoding) const {
+  if (encoding == PropertyListEncoding::Binary) return binary_property_list::write(root());
   char* out = nullptr;
   uint32_t length = 0;
-  if (encoding == PropertyListEncoding::Binary) {
-    plist_to_bin(root(), &out, &length);
-  } else {
-    plist_to_xml(root(), &out, &length);
-  }
+  plist_to_xml(root(), &out, &length);
   std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out) + length);
   std::free(out);
   return bytes;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/graphics/ImageFile.h"
@@ -29,28 +30,54 @@ png_image imageHeader(int width, int height, png_uint_32 format) {
 
 }  // namespace
 
+// ---- reading ----
+
+struct PNGReader::State {
+  png_image image;
+};
+
+PNGReader::PNGReader(const uint8_t* bytes, size_t size) : state_(new State) {
+  png_image& image = state_->image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!PNGCodec::isPNG(bytes, size) || !png_image_begin_read_from_memory(&image, bytes, size)) return;
+  ok_ = isAcceptableImageSize(image.width, image.height);
+}
+
+PNGReader::~PNGReader() {
+  png_image_free(&state_->image);
+  delete state_;
+}
+
+int PNGReader::width() const { return int(state_->image.width); }
+
+int PNGReader::height() const { return int(state_->image.height); }
+
+bool PNGReader::readRGBA(uint8_t* pixels, size_t bytesPerRow, AlphaLayout layout) {
+  png_image& image = state_->image;
+  if (!ok_ || bytesPerRow < size_t(image.width) * 4 || bytesPerRow > size_t(INT32_MAX)) return false;
+  ok_ = false;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_finish_read(&image, nullptr, pixels, png_int_32(bytesPerRow), nullptr)) return false;
+  if (layout == AlphaLayout::premultiplied) {
+    for (png_uint_32 y = 0; y < image.height; ++y) premultiplyRGBARow(pixels + y * bytesPerRow, int(image.width));
+  }
+  return true;
+}
+
+// ---- the codec ----
+
 bool PNGCodec::isPNG(const uint8_t* bytes, size_t size) {
   return bytes && size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
 }
 
 Ref<CGImage> PNGCodec::decode(const uint8_t* bytes, size_t size) {
-  if (!isPNG(bytes, size)) return nullptr;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes, size)) return nullptr;
-  if (!isAcceptableImageSize(image.width, image.height)) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  size_t stride = size_t(image.width) * 4;
-  std::vector<uint8_t> rgba(stride * image.height);
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), png_int_32(stride), nullptr)) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  return CGImage::createWithRGBA(rgba.data(), int(image.width), int(image.height), stride, AlphaLayout::straight);
+  PNGReader reader(bytes, size);
+  if (!reader.ok()) return nullptr;
+  size_t stride = size_t(reader.width()) * 4;
+  std::vector<uint8_t> rgba(stride * size_t(reader.height()));
+  if (!reader.readRGBA(rgba.data(), stride, AlphaLayout::straight)) return nullptr;
+  return CGImage::createWithRGBA(rgba.data(), reader.width(), reader.height(), stride, AlphaLayout::straight);
 }
 
 Ref<CGImage> PNGCodec::decodeFile(const std::string& path) {

@@ -13,6 +13,29 @@
 
 enum class RowOrder { topFirst, bottomFirst };
 
+// A PNG read in two steps: the header first, so that the caller can place the pixels (a texture
+// puts them straight into its padded upload buffer), then the pixels as 8-bit RGBA.
+class PNGReader {
+ public:
+  // Not ok() for anything that is not a PNG of an acceptable size.
+  PNGReader(const uint8_t* bytes, size_t size);
+  ~PNGReader();
+  PNGReader(const PNGReader&) = delete;
+  PNGReader& operator=(const PNGReader&) = delete;
+
+  bool ok() const { return ok_; }
+  int width() const;
+  int height() const;
+  // Rows top first, `bytesPerRow` apart; only the image's own pixels of each row are written.
+  // False when the pixel data is broken. Once only.
+  bool readRGBA(uint8_t* pixels, size_t bytesPerRow, AlphaLayout layout);
+
+ private:
+  struct State;
+  State* state_;
+  bool ok_ = false;
+};
+
 class PNGCodec {
  public:
   static bool isPNG(const uint8_t* bytes, size_t size);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageFile.h"
 
 namespace {
@@ -134,6 +135,47 @@ TEST_F(PNGCodecTest, RefusesDamagedAndForeignData) {
   const uint8_t text[] = "not a picture at all";
   EXPECT_FALSE(PNGCodec::decode(text, sizeof text));
   EXPECT_FALSE(PNGCodec::decodeFile(path("missing.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's premultiplied rows, placed in a wider, taller buffer, hold what decoding the file
+// and drawing it into a bitmap of that size gives: the two ways textures have been made.
+TEST(PNGReader, PremultipliedRowsMatchTheDecodedImageDrawnIntoABitmap) {
+  std::vector<uint8_t> straight;
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    straight.insert(straight.end(), {uint8_t(alpha * 7), uint8_t(255 - alpha), uint8_t(alpha * 3 + 11), uint8_t(alpha)});
+  }
+  const int width = 32, height = 8, canvasWidth = 64, canvasHeight = 16;
+  std::vector<uint8_t> file = PNGCodec::encodeRGBA(straight.data(), width, height, size_t(width) * 4, AlphaLayout::straight);
+  ASSERT_FALSE(file.empty());
+
+  PNGReader reader(file.data(), file.size());
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader.width(), width);
+  EXPECT_EQ(reader.height(), height);
+  std::vector<uint8_t> read(size_t(canvasWidth) * canvasHeight * 4, 0);
+  ASSERT_TRUE(reader.readRGBA(read.data(), size_t(canvasWidth) * 4, AlphaLayout::premultiplied));
+  EXPECT_FALSE(reader.readRGBA(read.data(), size_t(canvasWidth) * 4, AlphaLayout::premultiplied)) << "once only";
+
+  Ref<CGImage> decoded = PNGCodec::decode(file.data(), file.size());
+  ASSERT_TRUE(decoded);
+  auto bitmap = CGContext::createBitmap(canvasWidth, canvasHeight, CGColorModel::rgba);
+  bitmap->drawImage(CGRectMake(0, float(canvasHeight - height), float(width), float(height)), *decoded);
+  EXPECT_EQ(read, bitmap->pixelBytes());
+}
+
+TEST(PNGReader, RefusesWhatIsNoPNGAndNarrowRows) {
+  const uint8_t notPNG[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_FALSE(PNGReader(notPNG, sizeof notPNG).ok());
+  std::vector<uint8_t> rgba(16, 255);
+  std::vector<uint8_t> file = PNGCodec::encodeRGBA(rgba.data(), 2, 2, 8, AlphaLayout::straight);
+  PNGReader reader(file.data(), file.size());
+  ASSERT_TRUE(reader.ok());
+  std::vector<uint8_t> out(64);
+  EXPECT_FALSE(reader.readRGBA(out.data(), 7, AlphaLayout::straight));
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ void rgbaRowToARGB32(const uint8_t* in, uint32_t* out, int width, AlphaLayout la
   }
 }
 
+void premultiplyRGBARow(uint8_t* row, int width) {
+  for (int i = 0; i < width; ++i, row += 4) {
+    uint32_t alpha = row[3];
+    if (alpha == 255) continue;
+    row[0] = premultiply(row[0], alpha);
+    row[1] = premultiply(row[1], alpha);
+    row[2] = premultiply(row[2], alpha);
+  }
+}
+
 void argb32RowToGrey(const uint32_t* in, uint8_t* out, int width) {
   for (int i = 0; i < width; ++i) {
     uint32_t pixel = in[i];

@@ -13,6 +13,8 @@ enum class AlphaLayout {
 void argb32RowToRGBA(const uint32_t* in, uint8_t* out, int width, AlphaLayout layout);
 void rgbaRowToARGB32(const uint8_t* in, uint32_t* out, int width, AlphaLayout layout);
 // Opaque grey from RGB words, with integer weights that keep r = g = b = v exactly v.
+// Straight RGBA to premultiplied, in place, rounding as rgbaRowToARGB32 does.
+void premultiplyRGBARow(uint8_t* row, int width);
 void argb32RowToGrey(const uint32_t* in, uint8_t* out, int width);
 void greyRowToARGB32(const uint8_t* in, uint32_t* out, int width);
 

@@ -1,6 +1,7 @@
 #include "songs/Midi/KBMidiEvent.h"
 
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/SlabPool.h"
 #include "songs/Midi/chartArchiving.h"
 
 void KBMidiEvent::encodeWithCoder(NSCoder* coder) const {
@@ -22,6 +23,29 @@ bool KBMidiEvent::initWithCoder(NSCoder* coder) {
   velocity_ = coder->decodeInt32ForKey("velocity");
   text_ = decodeStringForKey(coder, "text");
   return true;
+}
+
+namespace {
+
+// Made once and never destroyed: events may outlive static destruction.
+SlabPool& eventPool() {
+  static SlabPool* pool = new SlabPool(sizeof(KBMidiEvent));
+  return *pool;
+}
+
+}  // namespace
+
+// A subclass of another size takes the ordinary heap.
+void* KBMidiEvent::operator new(size_t size) {
+  return size == sizeof(KBMidiEvent) ? eventPool().allocate() : ::operator new(size);
+}
+
+void KBMidiEvent::operator delete(void* event, size_t size) noexcept {
+  if (size == sizeof(KBMidiEvent)) {
+    SlabPool::deallocate(event);
+  } else {
+    ::operator delete(event);
+  }
 }
 
 BOPBOP_REGISTER(KBMidiEvent) {}

@@ -1,6 +1,7 @@
 #pragma once
 // One timed event of a chart: a note on, a note off or a marker.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,11 @@ class KBMidiEvent : public NSObject, public NSCoding {
 
   void encodeWithCoder(NSCoder* coder) const override;
   bool initWithCoder(NSCoder* coder) override;
+
+  // A chart has thousands of events made in one run that die with it: they live in a slab pool,
+  // not a heap block each.
+  static void* operator new(size_t size);
+  static void operator delete(void* event, size_t size) noexcept;
 
  private:
   int32_t type_ = kNoteOn;
