@@ -14,6 +14,13 @@ struct AccelEvent {
   double timestamp;
 };
 
+// Whoever answers the shakes of one accelerometer (a player).
+class BBHAccelerometerDelegate {
+ public:
+  virtual ~BBHAccelerometerDelegate() = default;
+  virtual void receiveNewShake(AccelEvent event) = 0;
+};
+
 class BBHAccelerometer {
  public:
   // A change below −1 counts as −1 and above 1 as +1; the count never falls below 0. The new count.

@@ -9,6 +9,10 @@ BBHGamePlayer::BBHGamePlayer(const id& gameController) : BBHGameEntity(gameContr
 
 void BBHGamePlayer::setTaps(const Ref<NSMutableArray>& taps) { taps_ = assignTapsToColumns(*this, taps); }
 
+// Judging is being built on these two.
+void BBHGamePlayer::receiveNewTouch(BBHTouch*) {}
+void BBHGamePlayer::receiveNewShake(AccelEvent) {}
+
 void BBHGamePlayer::addColumn(const Ref<BBHGameEntity>& column) {
   if (column) columns_->addObject(column);
 }

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "gameplay/BBHAccelerometer.h"
+#include "gameplay/BBHTouch.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/graphics/CGGeometry.h"
 #include "scene/BBHGameEntity.h"
 #include "scene/gr_types.h"
 
-class BBHGamePlayer : public BBHGameEntity {
+class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate {
   BOPBOP_CLASS(BBHGamePlayer, BBHGameEntity)
 
   // initWithGame: with the game controller.
@@ -24,9 +26,13 @@ class BBHGamePlayer : public BBHGameEntity {
   void setTouchRect(CGRect touchRect) noexcept { touchRect_ = touchRect; }
   const Ref<NSMutableArray>& taps() const noexcept { return taps_; }
   virtual void setTaps(const Ref<NSMutableArray>& taps);
+  // The game view routes the touches inside touchRect here; shakes come from the accelerometer.
+  virtual void receiveNewTouch(BBHTouch* touch);
+  void receiveNewShake(AccelEvent event) override;
 
   int32_t score() const noexcept { return score_; }
-  void setScore(int32_t score) noexcept { score_ = score; }
+  // Every change of the score goes through here, so recorders and meters see each one.
+  virtual void setScore(int32_t score) { score_ = score; }
   int32_t currentStreak() const noexcept { return currentStreak_; }
   void setCurrentStreak(int32_t streak) noexcept { currentStreak_ = streak; }
   int32_t scoreMultiplier() const noexcept { return scoreMultiplier_; }

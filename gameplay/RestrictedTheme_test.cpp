@@ -85,7 +85,9 @@ TEST_F(RestrictedThemeTest, AttacksAreRefusedStoppedOrRunSafely) {
     SCOPED_TRACE(c.attack);
     NSLogCapture log;
     BBHGame& game = gameWithTheme(std::string("function setupGame() ") + c.setup + " end\n");
-    if (c.logged) EXPECT_TRUE(log.contains(c.logged));
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged));
+    }
     const bool stopped = c.outcome == Outcome::Stopped;
     EXPECT_EQ(BBHThemeCenter::currentCenter()->theme()->uniqueID()->utf8(), stopped ? "BBHPlatter" : "default");
     EXPECT_EQ(global(game, "bundled"), stopped ? "yes" : "nil");
