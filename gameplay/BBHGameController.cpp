@@ -143,18 +143,16 @@ void BBHGameController::showModalAlertPausingGameWithTitleBodyDismissButtonCapti
 void BBHGameController::showChallengeIntroDialog() {
   if (!game_ || !game_->challengeMode()) return;
   // The score to beat is the final score of the opponent's recording; the opponent itself has
-  // scored nothing yet. The recording and the song are read by name.
+  // scored nothing yet. The song is read by name.
   const Ref<NSArray> players = game_->players();
   const auto opponent = players && players->count() > 1 ? castRef<BBHAutomatedGamePlayer>(players->objectAtIndex(1)) : nullptr;
-  const id recording = opponent ? opponent->recording() : nullptr;
-  const auto finalScore = recording ? castRef<NSNumber>(recording->valueForKey("finalScore")) : nullptr;
   const id track = game_->track();
   const id title = track ? track->valueForKey("title") : nullptr;
   showModalAlertPausingGameWithTitleBodyDismissButtonCaption(
       "Get Ready",
       formatString("Your friend scored %d points on \"%@.\"\n\nThink you can do better? Use the meter at the top "
                    "to gauge your progress. Good luck!",
-                   finalScore ? finalScore->intValue() : 0, title),
+                   opponent ? opponent->finalScore() : 0, title),
       "Start Game");
 }
 

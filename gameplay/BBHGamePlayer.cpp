@@ -3,6 +3,7 @@
 #include "gameplay/BBHGame.h"
 #include "gameplay/BBHGameController.h"
 #include "gameplay/BBHTapAssignment.h"
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/ClassBuilder.h"
 
 BBHGamePlayer::BBHGamePlayer(const id& gameController) : BBHGameEntity(gameController) {}
@@ -13,18 +14,33 @@ void BBHGamePlayer::setTaps(const Ref<NSMutableArray>& taps) { taps_ = assignTap
 void BBHGamePlayer::receiveNewTouch(BBHTouch*) {}
 void BBHGamePlayer::receiveNewShake(AccelEvent) {}
 
+void BBHGamePlayer::setScore(int32_t score) {
+  score_ = score;
+  // The meter is built apart from the players and is reached by name.
+  static CallSite<void(int32_t, int32_t)> updateScore("updateScore:forPlayer:");
+  if (challengeMeter_) updateScore(challengeMeter_.get(), score, playerNumber_);
+}
+
+// Judging counts these.
+int32_t BBHGamePlayer::bestStreak() const { return 0; }
+float BBHGamePlayer::hitPercentage() const { return 0; }
+
 void BBHGamePlayer::addColumn(const Ref<BBHGameEntity>& column) {
   if (column) columns_->addObject(column);
+}
+
+Ref<BBHGame> BBHGamePlayer::game() {
+  const auto* controller = dynamic_cast<BBHGameController*>(gameController().get());
+  return controller ? controller->game() : nullptr;
 }
 
 void BBHGamePlayer::placeDisplay(Ref<BBHGameEntity>& field, const Ref<BBHGameEntity>& display) {
   if (field) field->removeFromParent();
   field = display;
-  const auto* controller = dynamic_cast<BBHGameController*>(gameController().get());
-  const Ref<BBHGame> game = controller ? controller->game() : nullptr;
-  if (!display || !game) return;
-  const Ref<BBHGameEntity> score = game->childAtPath("Game/Score");
-  (score ? score : Ref<BBHGameEntity>(game))->addChild(display);
+  const Ref<BBHGame> theGame = game();
+  if (!display || !theGame) return;
+  const Ref<BBHGameEntity> score = theGame->childAtPath("Game/Score");
+  (score ? score : Ref<BBHGameEntity>(theGame))->addChild(display);
 }
 
 BOPBOP_REGISTER(BBHGamePlayer) {

@@ -14,6 +14,8 @@
 #include "scene/BBHGameEntity.h"
 #include "scene/gr_types.h"
 
+class BBHGame;
+
 class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate {
   BOPBOP_CLASS(BBHGamePlayer, BBHGameEntity)
 
@@ -32,7 +34,7 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate {
 
   int32_t score() const noexcept { return score_; }
   // Every change of the score goes through here, so recorders and meters see each one.
-  virtual void setScore(int32_t score) { score_ = score; }
+  virtual void setScore(int32_t score);
   int32_t currentStreak() const noexcept { return currentStreak_; }
   void setCurrentStreak(int32_t streak) noexcept { currentStreak_ = streak; }
   int32_t scoreMultiplier() const noexcept { return scoreMultiplier_; }
@@ -40,6 +42,9 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate {
   // The chance that a coming note becomes a bonus note; the game gives it to the trailing player.
   float bonusTapLikelihood() const noexcept { return bonusTapLikelihood_; }
   void setBonusTapLikelihood(float likelihood) noexcept { bonusTapLikelihood_ = likelihood; }
+  // Results; a replayed opponent answers with its recording's.
+  virtual int32_t bestStreak() const;
+  virtual float hitPercentage() const;
 
   // ---- what the theme builds for the player ----
   const Ref<NSMutableArray>& columns() const noexcept { return columns_; }
@@ -66,6 +71,12 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate {
   void setSplashScaleFromArray(const id& scale) { splashScale_ = vec3_from_array(scale); }
   bool excellenceAffectsSplashFeedback() const noexcept { return excellenceAffectsSplashFeedback_; }
   void setExcellenceAffectsSplashFeedback(bool affects) noexcept { excellenceAffectsSplashFeedback_ = affects; }
+
+ protected:
+  // The running game; nil outside one.
+  Ref<BBHGame> game();
+  // The score alone, without what setScore tells the recorder and the meter.
+  void storeScore(int32_t score) noexcept { score_ = score; }
 
  private:
   void placeDisplay(Ref<BBHGameEntity>& field, const Ref<BBHGameEntity>& display);

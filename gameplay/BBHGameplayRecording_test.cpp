@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/testing/BinaryPropertyList.h"
 
 namespace {
 
@@ -56,6 +59,50 @@ std::string recordingObject(int eventsUid, int classUid) {
          "<key>hitPercentage</key><real>0.5</real><key>scoreEvents</key>" + uid(eventsUid) + "</dict>";
 }
 
+// The objects of a binary property list with one-byte references, added leaves first.
+class BinaryObjects {
+ public:
+  size_t add(std::string encoded) {
+    objects.push_back(std::move(encoded));
+    return objects.size() - 1;
+  }
+  size_t string(const std::string& text) {
+    return add(text.size() < 15 ? char(0x50 | text.size()) + text : std::string("\x5F\x10", 2) + char(text.size()) + text);
+  }
+  size_t uid(uint8_t n) { return add(std::string("\x80", 1) + char(n)); }
+  size_t integer(uint16_t n) {
+    return add(n < 256 ? std::string{'\x10', char(n)} : std::string{'\x11', char(n >> 8), char(n & 0xFF)});
+  }
+  template <class Real>
+  size_t real(Real value) {
+    uint8_t bytes[sizeof(Real)];
+    std::memcpy(bytes, &value, sizeof(Real));
+    std::string encoded(1, sizeof(Real) == 4 ? '\x22' : '\x23');
+    for (size_t i = sizeof(Real); i > 0; --i) encoded += char(bytes[i - 1]);
+    return add(encoded);
+  }
+  size_t array(const std::vector<size_t>& items) {
+    std::string encoded(1, char(0xA0 | items.size()));
+    for (size_t item : items) encoded += char(item);
+    return add(encoded);
+  }
+  size_t dictionary(const std::vector<std::pair<std::string, size_t>>& entries) {
+    std::vector<size_t> keys;
+    for (const auto& entry : entries) keys.push_back(string(entry.first));
+    std::string encoded(1, char(0xD0 | entries.size()));
+    for (size_t key : keys) encoded += char(key);
+    for (const auto& entry : entries) encoded += char(entry.second);
+    return add(encoded);
+  }
+  size_t classEntry(const std::vector<std::string>& chain) {
+    std::vector<size_t> names;
+    for (const auto& name : chain) names.push_back(string(name));
+    return dictionary({{"$classname", string(chain[0])}, {"$classes", array(names)}});
+  }
+
+  std::vector<std::string> objects;
+};
+
 TEST(BBHGameplayRecordingTest, ARecordingReadsBackTheSameInBothForms) {
   Ref<BBHGameplayRecording> original = recordingOf({{150, 1.0 / 3.0}, {120, 2.718281828459045}, {270, 61.1}}, 17, 0.8125f);
   for (NSPropertyListFormat format : {NSPropertyListBinaryFormat_v1_0, NSPropertyListXMLFormat_v1_0}) {
@@ -85,6 +132,38 @@ TEST(BBHGameplayRecordingTest, AnArchiveFromAnotherWriterDecodes) {
   EXPECT_EQ(recording->finalScore(), 42);
   EXPECT_EQ(castRef<BBHScoreEvent>(recording->scoreEvents()->objectAtIndex(0))->gameTime(), 12.5);
   EXPECT_EQ(recording->bestStreak(), 3);
+}
+
+// The binary form as the platform's own archiver lays it out: the hit fraction a 4-byte real,
+// integers as narrow as they fit, the events in a mutable array.
+TEST(BBHGameplayRecordingTest, AHandBuiltBinaryArchiveDecodes) {
+  BinaryObjects plist;
+  // "$objects": $null, the recording, its events, one event, then the three classes.
+  const std::vector<size_t> archived = {
+      plist.string("$null"),
+      plist.dictionary({{"$class", plist.uid(4)},
+                        {"bestStreak", plist.integer(7)},
+                        {"hitPercentage", plist.real(0.625f)},
+                        {"scoreEvents", plist.uid(2)}}),
+      plist.dictionary({{"$class", plist.uid(5)}, {"NS.objects", plist.array({plist.uid(3)})}}),
+      plist.dictionary({{"$class", plist.uid(6)}, {"score", plist.integer(300)}, {"gameTime", plist.real(12.75)}}),
+      plist.classEntry({"BBHGameplayRecording", "NSObject"}),
+      plist.classEntry({"NSMutableArray", "NSArray", "NSObject"}),
+      plist.classEntry({"BBHScoreEvent", "NSObject"}),
+  };
+  const size_t top = plist.dictionary({{"$archiver", plist.string("NSKeyedArchiver")},
+                                       {"$objects", plist.array(archived)},
+                                       {"$top", plist.dictionary({{"root", plist.uid(1)}})},
+                                       {"$version", plist.add(std::string("\x12\x00\x01\x86\xA0", 5))}});
+  Ref<BBHGameplayRecording> recording =
+      BBHGameplayRecording::recordingFromArchive(dataOf(binaryPlist(plist.objects, top)));
+  ASSERT_EQ(recording->scoreEvents()->count(), 1u);
+  const auto event = castRef<BBHScoreEvent>(recording->scoreEvents()->objectAtIndex(0));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->score(), 300);
+  EXPECT_EQ(event->gameTime(), 12.75);
+  EXPECT_EQ(recording->bestStreak(), 7);
+  EXPECT_EQ(recording->hitPercentage(), 0.625f);
 }
 
 TEST(BBHGameplayRecordingTest, AnEmptyRecordingHasFinalScoreZero) {

@@ -21,37 +21,11 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/PropertyListGuard.h"
+#include "platform/foundation/testing/BinaryPropertyList.h"
 
 namespace {
 
 Ref<NSData> bytesOf(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
-
-// A binary property list of the given objects (each already encoded with one-byte references).
-std::string binaryPlist(const std::vector<std::string>& objects, size_t top = 0, size_t refWidth = 1) {
-  std::string out = "bplist00";
-  std::vector<size_t> offsets;
-  for (const auto& object : objects) {
-    offsets.push_back(out.size());
-    out += object;
-  }
-  size_t table = out.size();
-  for (size_t offset : offsets) {
-    out += char(offset >> 24);
-    out += char(offset >> 16);
-    out += char(offset >> 8);
-    out += char(offset);
-  }
-  std::string trailer(32, '\0');
-  trailer[6] = 4;
-  trailer[7] = char(refWidth);
-  auto put64 = [&](size_t at, uint64_t value) {
-    for (int i = 7; i >= 0; --i, value >>= 8) trailer[at + i] = char(value & 0xFF);
-  };
-  put64(8, objects.size());
-  put64(16, top);
-  put64(24, table);
-  return out + trailer;
-}
 
 // Object i is an array holding `width` references to object i + 1; the last one is empty.
 std::string nestedArrays(size_t levels, size_t width) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/PNGCodec.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIStringDrawing.h"
+#include "platform/graphics/testing/ImageDifference.h"
 #include "platform/ui/CAEAGLLayer.h"
 #include "platform/ui/CGImageFromView.h"
 #include "platform/ui/UIGraphics.h"
@@ -110,20 +111,6 @@ std::string goldenPath() {
   return std::string(source ? source : ".") + "/platform/ui/testdata/views_over_game_frame.png";
 }
 
-// Pixels whose channels differ by more than 2, as a share of all pixels.
-double differingShare(const GLFrame& frame, const std::vector<uint8_t>& rgba) {
-  size_t differing = 0;
-  for (size_t i = 0; i + 3 < frame.rgba.size() && i + 3 < rgba.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) {
-      if (std::abs(int(frame.rgba[i + c]) - int(rgba[i + c])) > 2) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return double(differing) / double(frame.width * frame.height);
-}
-
 TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   const auto game = makeRef<GameFrameView>(CGRectMake(0, 0, 320, 480));
   window->addSubview(game);
@@ -166,7 +153,7 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
     const Ref<CGImage> file = PNGCodec::decodeFile(golden);
     ASSERT_TRUE(file) << golden;
     ASSERT_EQ(file->width(), 320);
-    EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), 0.005) << c.path;
+    EXPECT_LE(differingShare(frame.rgba, file->rgbaBytes(AlphaLayout::straight), size_t(frame.width * frame.height)), 0.005) << c.path;
   }
 }
 
@@ -182,7 +169,7 @@ TEST_F(UICompositorTest, RenderInContextAgreesWithTheScreen) {
   const GLFrame frame = compositor->readFrame();
   const Ref<CGImage> image = CGImageFromView(window.get());
   ASSERT_TRUE(image);
-  EXPECT_LE(differingShare(frame, image->rgbaBytes(AlphaLayout::straight)), 0.005);
+  EXPECT_LE(differingShare(frame.rgba, image->rgbaBytes(AlphaLayout::straight), size_t(frame.width * frame.height)), 0.005);
 }
 
 }  // namespace
