@@ -18,7 +18,7 @@ void BBHGamePlayer::setScore(int32_t score) {
   score_ = score;
   // The meter is built apart from the players and is reached by name.
   static CallSite<void(int32_t, int32_t)> updateScore("updateScore:forPlayer:");
-  if (challengeMeter_) updateScore(challengeMeter_.get(), score, playerNumber_);
+  if (const Ref<BBHGameEntity> meter = challengeMeter_) updateScore(meter.get(), score, playerNumber_);
 }
 
 // Judging counts these.
