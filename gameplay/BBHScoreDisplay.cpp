@@ -92,11 +92,16 @@ Ref<CGImage> BBHScoreDisplay::createTextureForNumberSize(vec2_s glyphSize) {
   context->setFillColor(CGColor::grey(1, 1));
   context->setStrokeColor(CGColor::grey(1, 1));
   context->setTextDrawingMode(CGTextDrawingMode::fillStroke);
+  // Each glyph's line (a font 1.1 times the cell is taller than the cell) is centred on its own
+  // cell and clipped to it, so that no glyph reaches into the cell above or below, where a
+  // display would show it under or over its neighbour, and the comma keeps its tail.
+  const CGFloat lineHeight = UIStringDrawing::sizeWithFont("0", *font).height;
   auto drawGlyph = [&](std::string_view text, float x, int32_t row) {
-    const CGRect cell = CGRectMake(x, float(row) * h - 0.1f * h, w, h);
+    const CGRect cell = CGRectMake(x, float(row) * h, w, h);
+    const CGRect line = CGRectMake(x, cell.origin.y + 0.5 * (h - lineHeight), w, lineHeight);
     context->saveGState();
     context->clipToRect(cell);
-    UIStringDrawing::drawInRect(*context, text, cell, *font, UILineBreakMode::clip, UITextAlignment::center);
+    UIStringDrawing::drawInRect(*context, text, line, *font, UILineBreakMode::clip, UITextAlignment::center);
     context->restoreGState();
   };
   for (int32_t row = 0; row < kRowsPerColumn; ++row) {

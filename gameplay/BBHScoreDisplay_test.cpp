@@ -16,6 +16,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/graphics/PNGCodec.h"
 #include "platform/runtime/CallSite.h"
+#include "scene/BBHResourceLocator.h"
 #include "scene/testing/RendererFixture.h"
 
 namespace {
@@ -222,9 +223,22 @@ TEST_F(ScoreDisplayTest, AtlasComesFromTheThemeOrTheBundle) {
   const std::vector<uint8_t> png = PNGCodec::encode(*atlas);
   ASSERT_TRUE(FileData::writeToFile(png.data(), png.size(), file, true));
 
-  const auto themed = display({{"numbersTexture", NSDictionary::dictionaryWithEntries({{"filepath", file}})}});
-  ASSERT_TRUE(themed->shader());
-  EXPECT_EQ(themed->shader()->size().x, 32);
+  // The theme's resources: one file.
+  struct ThemeFiles : BBHResourceLocator {
+    std::string file;
+    Ref<NSString> pathForResource(const Ref<NSString>& name) override {
+      return name->utf8() == "digits.png" ? NSString::stringWithUTF8String(file) : nullptr;
+    }
+  } theme;
+  theme.file = file;
+  BBHResourceLocator::setShared(&theme);
+  const auto themed = display({{"numbersTexture", NSDictionary::dictionaryWithEntries({{"filepath", "digits.png"}})}});
+  const auto named = display({{"numbersTexture", "digits.png"}});
+  BBHResourceLocator::setShared(nullptr);
+  for (const auto& shown : {themed, named}) {
+    ASSERT_TRUE(shown->shader());
+    EXPECT_EQ(shown->shader()->size().x, 32);
+  }
 
   const std::string bundlePath = NSBundle::mainBundle() ? NSBundle::mainBundle()->bundlePath() : std::string(".");
   NSBundle::setMainBundlePath(folder.string());

@@ -73,28 +73,31 @@ class StreakMeterDrawing : public RendererFixture {};
 
 TEST_F(StreakMeterDrawing, BarTakesTheEntityPlaceAndHidesWhenInvisible) {
   const auto bar = meter(true, 120);
-  bar->setShader(shader("bar"));
+  // Untextured: the bar in its vertex colours.
+  bar->setShader(BBHShader::simpleShaderWithTexture(nullptr));
   bar->setPortionSize(0.5f);
   bar->setRotation({0, 0, 180});
-  renderer->beginFrame();
-  bar->drawWithRenderer(renderer.get());
-  renderer->endFrame();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].mesh, bar->mesh().get());
+  auto draw = [&] {
+    renderer->beginFrame();
+    bar->drawWithRenderer(renderer.get());
+    renderer->endFrame();
+    return context->readPresentedFrame();
+  };
+  const GLFrame frame = draw();
+  EXPECT_EQ(renderer->lastMeshCount(), 1);
   EXPECT_EQ(bar->mesh()->position().x, 100);
   EXPECT_EQ(bar->mesh()->position().y, 58);
   EXPECT_EQ(bar->mesh()->rot().z, 180);
-  // Drawn white from x 98 to 98 + 4 + 60 + 4 on the row around y 58.
-  const GLFrame frame = context->readPresentedFrame();
-  EXPECT_GT(frame.pixel(60, 58)[0], 200);  // turned about its start: it grows to the left
+  // 68 points long from the entity's x, turned about it: it grows to the left.
+  EXPECT_GT(frame.pixel(60, 58)[0], 200);
+  EXPECT_GT(frame.pixel(36, 58)[0], 200);
+  EXPECT_EQ(frame.pixel(30, 58)[0], 0);
   EXPECT_EQ(frame.pixel(140, 58)[0], 0);
+  EXPECT_EQ(frame.pixel(60, 66)[0], 0);  // 10 points high
 
-  log.clear();
   bar->setVisible(false);
-  renderer->beginFrame();
-  bar->drawWithRenderer(renderer.get());
-  renderer->endFrame();
-  EXPECT_TRUE(log.empty());
+  draw();
+  EXPECT_EQ(renderer->lastMeshCount(), 0);
 }
 
 }  // namespace
