@@ -1,5 +1,8 @@
 #include "gameplay/BBHStreakMeter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/SettingsList.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -28,7 +31,8 @@ void BBHStreakMeter::setPortionSize(float portion) {
 
 void BBHStreakMeter::setWidth(int32_t width) {
   mesh_->removeAllChildren();
-  width_ = width + kCapWidth;
+  // A theme's maxWidth can be as long as an integer holds.
+  width_ = std::min(width, std::numeric_limits<int32_t>::max() - kCapWidth) + kCapWidth;
   const float v = bright_ ? 0.0f : 0.5f;
   const float w = float(width);
   auto addPart = [&](float partWidth, float x, float u) {

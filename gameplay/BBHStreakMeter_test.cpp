@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/foundation/NSNumber.h"
 #include "platform/runtime/CallSite.h"
 #include "scene/BBHQuad.h"
@@ -62,6 +64,11 @@ TEST(StreakMeter, BrightAndDimTakeTheirHalvesOfTheTexture) {
       EXPECT_EQ(part(*bar, i).verts()[0].color.a, 255);
     }
   }
+  // A bar as long as an integer holds.
+  const auto longest = makeRef<BBHStreakMeter>(nullptr, NSDictionary::dictionaryWithEntries({{"maxWidth", 1e12}}));
+  EXPECT_EQ(longest->maxWidth(), INT32_MAX);
+  longest->setPortionSize(1);
+  EXPECT_EQ(longest->width(), INT32_MAX);
   // Without settings: dim, 25 long, at portion 0.
   const auto plain = makeRef<BBHStreakMeter>(nullptr, nullptr);
   EXPECT_FALSE(plain->bright());

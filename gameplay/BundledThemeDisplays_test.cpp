@@ -11,8 +11,8 @@
 #include "gameplay/BBHChallengeMeter.h"
 #include "gameplay/BBHScoreDisplay.h"
 #include "gameplay/BBHStreakMeter.h"
+#include "gameplay/testing/BundledSong.h"
 #include "gameplay/testing/GameFixture.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/gl/GLHeadlessContext.h"
 #include "platform/graphics/PNGCodec.h"
 #include "scene/BBHRenderer.h"
@@ -39,15 +39,7 @@ class BundledThemeDisplaysTest : public SongPackageFixture {
  protected:
   void SetUp() override {
     SongPackageFixture::SetUp();
-    const char* source = std::getenv("BOPBOP_SOURCE_DIR");
-    resources = std::string(source ? source : ".") + "/resources";
-    NSBundle::setMainBundlePath(resources);
-    BBHThemeCenter::resetSharedCenters();
-    const std::filesystem::path song = std::filesystem::path(documentsTracks()) / "paperlanterns.track";
-    std::filesystem::create_directories(song);
-    for (const char* file : {"info.plist", "taptrack.bbh2_track"}) {
-      std::filesystem::copy_file(resources + "/Tracks/paperlanterns.track/" + file, song / file);
-    }
+    const std::filesystem::path song = copyBundledSongWithoutAudio(useSourceResourcesAsBundle(), documentsTracks());
     track = BBHTrack::createWithContentsOfDirectory(song.string());
     context = GLHeadlessContext::create();
     ASSERT_TRUE(context);
@@ -94,7 +86,6 @@ class BundledThemeDisplaysTest : public SongPackageFixture {
   }
 
   VirtualTimeScope time;
-  std::string resources;
   Ref<BBHTrack> track;
   Ref<GLHeadlessContext> context;
   Ref<BBHRenderer> renderer;
