@@ -206,7 +206,11 @@ TEST_F(BundledThemeGameTest, EveryKindOfGameBuildsTheScenePartsTheGameLooksFor) 
     const bool twoPeople = kind.players == 2 && !kind.challenge;
     EXPECT_EQ(player(game, 0).columns()->count(), twoPeople ? 3u : 4u);
     EXPECT_TRUE(player(game, 0).scoreDisplay());
-    EXPECT_EQ(player(game, 0).brightStreakMeter() != nullptr, !twoPeople);
+    // Each player on the screen has both streak meters; a challenge's opponent has none.
+    for (NSUInteger index = 0; index < (twoPeople ? 2u : 1u); ++index) {
+      EXPECT_TRUE(player(game, index).brightStreakMeter()) << index;
+      EXPECT_TRUE(player(game, index).dimStreakMeter()) << index;
+    }
     EXPECT_EQ(player(game, 0).challengeMeter() != nullptr, kind.challenge);
     EXPECT_EQ(player(game, 0).liveRankDisplay() != nullptr, kind.live);
   }

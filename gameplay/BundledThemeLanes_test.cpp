@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,7 +12,7 @@
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHTap.h"
-#include "platform/foundation/NSBundle.h"
+#include "gameplay/testing/BundledSong.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/gl/GLHeadlessContext.h"
@@ -29,16 +28,7 @@ class BundledThemeLanesTest : public SongPackageFixture {
   void SetUp() override {
     SongPackageFixture::SetUp();
     BBHTrackInstrument::setMaker(&BBHInstrument::instrumentWithMidiTrack);
-    const char* source = std::getenv("BOPBOP_SOURCE_DIR");
-    const std::string resources = std::string(source ? source : ".") + "/resources";
-    NSBundle::setMainBundlePath(resources);
-    BBHThemeCenter::resetSharedCenters();
-    // The song without its audio: the test moves the clock itself.
-    const std::filesystem::path song = std::filesystem::path(documentsTracks()) / "paperlanterns.track";
-    std::filesystem::create_directories(song);
-    for (const char* file : {"info.plist", "taptrack.bbh2_track"}) {
-      std::filesystem::copy_file(resources + "/Tracks/paperlanterns.track/" + file, song / file);
-    }
+    const std::filesystem::path song = copyBundledSongWithoutAudio(useSourceResourcesAsBundle(), documentsTracks());
     context = GLHeadlessContext::create();
     ASSERT_TRUE(context);
     renderer = makeRef<BBHRenderer>(context, makeRef<GLLayer>());
