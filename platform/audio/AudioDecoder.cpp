@@ -11,7 +11,7 @@ AudioStatus AudioDecoder::create(const AudioStreamDescription& format, const std
   decoder.reset();
   const FFmpegLibrary* ff = FFmpegLibrary::shared();
   if (!ff) return kAudioStatusUnsupportedFormat;
-  const AVCodec* codec = ff->avcodec_find_decoder(codecOfAudioFormat(format.formatID));
+  const AVCodec* codec = ff->avcodec_find_decoder(codecOfStream(format));
   if (!codec || format.channelsPerFrame == 0 || format.sampleRate <= 0) return kAudioStatusUnsupportedFormat;
   std::unique_ptr<AudioDecoder> made(new AudioDecoder(*ff));
   made->channels_ = outputChannels > 0 ? outputChannels : format.channelsPerFrame;

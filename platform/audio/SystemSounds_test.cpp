@@ -115,7 +115,7 @@ TEST_F(SystemSoundsTest, SeveralPlayAtOnceMixedAndHeardWhenPlayed) {
                                                     : 0.0f);
     ASSERT_FLOAT_EQ(heard_[i], std::clamp(expected, -1.0f, 1.0f)) << i;
   }
-  EXPECT_GT(peak(heard_, 0, sampleAt(0.1)), 0.3);
+  EXPECT_GT(peak(heard_, 0, sampleAt(0.1)), 0.05) << "ffmpeg's sine peaks at 1/8";
 
   ASSERT_EQ(completed_.size(), 2u);
   EXPECT_EQ(completed_[0].first, second);
