@@ -8,10 +8,8 @@
 BBHAudioGameEntity::BBHAudioGameEntity(const id& gameController, const Ref<NSURL>& audioFileURL)
     : BBHGameEntity(gameController) {
   const Ref<NSString> path = audioFileURL ? audioFileURL->path() : nullptr;
-  if (!path) {
-    NSLog("BBHAudioGameEntity: no sound file, nothing will play");
-    return;
-  }
+  // Without a file the maker has already said why.
+  if (!path) return;
   if (const AudioStatus status = AudioServicesCreateSystemSoundID(path->utf8(), &soundHandle_);
       status != kAudioStatusOK) {
     NSLog("BBHAudioGameEntity: no sound from %@ (status %d), nothing will play", path, status);
@@ -33,7 +31,7 @@ BBHAudioGameEntity::~BBHAudioGameEntity() {
 Ref<BBHAudioGameEntity> BBHAudioGameEntity::create(id gameController, Ref<NSDictionary> settings) {
   const auto name = settings ? castRef<NSString>(settings->objectForKey("audio")) : nullptr;
   const Ref<NSString> path = name ? BBHResourceLocator::shared().pathForResource(name) : nullptr;
-  if (name && !path) NSLog("BBHAudioGameEntity: the theme has no sound %@", name);
+  if (name && !path) NSLog("BBHAudioGameEntity: the theme has no sound %@, nothing will play", name);
   auto entity = makeRef<BBHAudioGameEntity>(gameController, path ? NSURL::fileURLWithPath(path->utf8()) : nullptr);
   const auto fireTime = settingsNumber(settings.get(), "fireTime");
   entity->setFireTime(fireTime ? fireTime->doubleValue() : kNever);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/graphics/UIStringDrawing.h"
@@ -27,12 +28,6 @@ class RateController : public NSObject, public BBHFrameRateSource {
   float currentFrameRate() override { return rate; }
   float rate = 30;
 };
-
-Ref<NSDictionary> settings(std::initializer_list<std::pair<const char*, id>> entries) {
-  auto made = NSMutableDictionary::dictionary();
-  for (const auto& [key, value] : entries) made->setObjectForKey(value, key);
-  return made;
-}
 
 class BBHSpriteTest : public RendererFixture {
  protected:
@@ -77,7 +72,7 @@ class BBHSpriteTest : public RendererFixture {
 };
 
 TEST_F(BBHSpriteTest, SettingsGiveTheShadersQuadOrTheWhiteOneThenTheSpriteKeys) {
-  const auto known = BBHSprite::create(controller, settings({{"shader", "picture"_ns},
+  const auto known = BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns},
                                                              {"position", NSArray::arrayWithObjects({10, 20, 0})}}));
   EXPECT_EQ(known->quad()->shader().get(), picture.get());
   EXPECT_EQ(known->size(), (vec2_s{64, 32}));
@@ -86,13 +81,13 @@ TEST_F(BBHSpriteTest, SettingsGiveTheShadersQuadOrTheWhiteOneThenTheSpriteKeys) 
   EXPECT_EQ(known->alpha(), 1.0f);
   EXPECT_EQ(known->textureTimeScale(), 1.0f);
 
-  const auto unknown = BBHSprite::create(controller, settings({{"shader", "nothing"_ns}}));
+  const auto unknown = BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "nothing"_ns}}));
   EXPECT_FALSE(unknown->quad()->shader());
   EXPECT_EQ(unknown->quad()->size(), (vec2_s{320, 240}));
   EXPECT_EQ(unknown->pos(), (vec3_s{160, 240, 0}));
 
   const auto keyed = BBHSprite::create(
-      controller, settings({{"shader", "picture"_ns},
+      controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns},
                             {"size", NSArray::arrayWithObjects({100, 50})},
                             {"color", NSArray::arrayWithObjects({1, 0, 0, 1})},
                             {"alpha", 0.5},
@@ -120,7 +115,7 @@ TEST_F(BBHSpriteTest, SettingsGiveTheShadersQuadOrTheWhiteOneThenTheSpriteKeys) 
 TEST_F(BBHSpriteTest, AnimatorsOfTheSettingsAreAddedOnce) {
   const auto animator = NSDictionary::dictionaryWithEntries(
       {{"type", "float"}, {"animatedProperty", "alpha"}, {"targetValue", 0.5}, {"duration", 1}});
-  const auto sprite = add(BBHSprite::create(controller, settings({{"animators", NSArray::arrayWithObject(animator)}})));
+  const auto sprite = add(BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"animators", NSArray::arrayWithObject(animator)}})));
   sprite->attachNewChildren();
   EXPECT_EQ(sprite->children().size(), 1u);
 }
@@ -145,16 +140,16 @@ TEST_F(BBHSpriteTest, ClassesAnswerTheMakersOtherCodeCallsByName) {
     EXPECT_EQ(made->objectClass(), NSClassFromString(name));
     EXPECT_EQ(castRef<BBHSprite>(made)->pos(), (vec3_s{1, 2, 3}));
   }
-  const id text = makeWithSettings(NSClassFromString("BBHTextEntity"), id(controller), settings({}));
+  const id text = makeWithSettings(NSClassFromString("BBHTextEntity"), id(controller), NSDictionary::dictionary());
   EXPECT_EQ(text->objectClass(), NSClassFromString("BBHTextEntity"));
   const id bonus = makeBonus(NSClassFromString("BBHBonus"), id(controller), picture);
   ASSERT_TRUE(bonus);
-  bonus->setValueForKey("fadeOutSpeed", NSNumber::numberWithFloat(2));
+  bonus->setValueForKey(NSNumber::numberWithFloat(2), "fadeOutSpeed");
   EXPECT_EQ(castRef<BBHBonus>(bonus)->fadeOutSpeed(), 2.0f);
 }
 
 TEST_F(BBHSpriteTest, LifetimeEndsWithItsFadeAndTheSpriteIsRemovedAtTheNextUpdate) {
-  const auto sprite = add(BBHSprite::create(controller, settings({{"shader", "picture"_ns}, {"lifetime", 3}})));
+  const auto sprite = add(BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns}, {"lifetime", 3}})));
   sprite->setEndOfLifeFadeoutTime(1);
   struct Step {
     double until;
@@ -171,8 +166,8 @@ TEST_F(BBHSpriteTest, LifetimeEndsWithItsFadeAndTheSpriteIsRemovedAtTheNextUpdat
 }
 
 TEST_F(BBHSpriteTest, BelowItsMinimumFrameRateASpriteFadesOutHidesAndComesBackLater) {
-  const auto sprite = add(BBHSprite::create(controller, settings({{"shader", "picture"_ns}, {"minimumFrameRate", 20}})));
-  const auto child = BBHSprite::create(controller, settings({{"shader", "picture"_ns}}));
+  const auto sprite = add(BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns}, {"minimumFrameRate", 20}})));
+  const auto child = BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns}}));
   sprite->addChild(child);
   controller->rate = 15;
   beatFor(2.0);
@@ -198,15 +193,15 @@ TEST_F(BBHSpriteTest, BelowItsMinimumFrameRateASpriteFadesOutHidesAndComesBackLa
   EXPECT_EQ(sprite->degradationState(), BBHSprite::kDegradationFadingIn);
   EXPECT_GT(sprite->lastDegradationStateChange() - hiddenAt, 2.0);
   beatFor(0.5);
-  EXPECT_NEAR(sprite->quad()->alpha(), 0.5, 0.05);
+  EXPECT_NEAR(sprite->quad()->alpha(), time.elapsed() - sprite->lastDegradationStateChange(), 0.04);
   beatFor(0.6);
   EXPECT_EQ(sprite->degradationState(), BBHSprite::kDegradationNormal);
   EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(BBHSpriteTest, AFaintSpriteIsNotSubmittedButItsChildrenAreAndBeforeIt) {
-  const auto parent = add(BBHSprite::create(controller, settings({{"shader", "picture"_ns}})));
-  const auto child = BBHSprite::create(controller, settings({{"shader", "picture"_ns}}));
+  const auto parent = add(BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns}})));
+  const auto child = BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns}}));
   parent->addChild(child);
   beatFor(0.1);
   ASSERT_EQ(log.size(), 2u);
@@ -220,7 +215,7 @@ TEST_F(BBHSpriteTest, AFaintSpriteIsNotSubmittedButItsChildrenAreAndBeforeIt) {
 
 TEST_F(BBHSpriteTest, DrawnSpriteShowsItsColourInTheFrame) {
   renderer->setClearColor(make_color(0, 0, 0, 255));
-  add(BBHSprite::create(controller, settings({{"shader", "picture"_ns},
+  add(BBHSprite::create(controller, NSDictionary::dictionaryWithEntries({{"shader", "picture"_ns},
                                               {"position", NSArray::arrayWithObjects({100, 100, 0})},
                                               {"color", NSArray::arrayWithObjects({0, 1, 0, 1})}})));
   beatFor(0.04);
@@ -233,7 +228,7 @@ TEST_F(BBHSpriteTest, DrawnSpriteShowsItsColourInTheFrame) {
 }
 
 TEST_F(BBHSpriteTest, TextEntityTakesItsFontAndTheSizeOfItsText) {
-  const auto text = BBHTextEntity::create(controller, settings({{"fontSize", 20}}));
+  const auto text = BBHTextEntity::create(controller, NSDictionary::dictionaryWithEntries({{"fontSize", 20}}));
   EXPECT_EQ(text->pos(), (vec3_s{0, 0, 0}));
   ASSERT_TRUE(text->font());
   text->setText("100"_ns);
