@@ -100,7 +100,16 @@ class SystemSoundMixer final : public AudioRenderSource {
   void play(SystemSoundID sound) {
     Frames frames = framesOf(sound);
     if (!frames) return;
-    if (!device_ && !openDevice()) return;
+    if (!device_ && !openDevice()) {
+      // Nothing can be heard; a player waiting for the end must not wait forever.
+      std::vector<Completion> now;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        noteCompletion(sound, now);
+      }
+      post(now);
+      return;
+    }
     // What was due before this call must not hear the new voice.
     device_->catchUp();
     {
@@ -127,18 +136,12 @@ class SystemSoundMixer final : public AudioRenderSource {
           ++it;
           continue;
         }
-        const auto sound = sounds_.find(it->sound);
-        if (sound != sounds_.end() && sound->second.completion.runLoop) {
-          finished.push_back({sound->second.completion.runLoop, sound->second.completion.mode, nullptr, it->sound});
-        }
+        noteCompletion(it->sound, finished);
         it = voices_.erase(it);
       }
     }
     for (float* sample = out; sample < out + samples; ++sample) *sample = std::clamp(*sample, -1.0f, 1.0f);
-    for (const Completion& done : finished) {
-      const SystemSoundID sound = done.sound;
-      done.runLoop->performInModesBlock({done.mode}, [sound] { shared().tellCompletion(sound); });
-    }
+    post(finished);
   }
 
  private:
@@ -157,6 +160,20 @@ class SystemSoundMixer final : public AudioRenderSource {
     Frames frames;
     size_t next;  // sample index
   };
+
+  // Under mutex_: where the sound's completion is to be told, when it has one.
+  void noteCompletion(SystemSoundID sound, std::vector<Completion>& targets) {
+    const auto found = sounds_.find(sound);
+    if (found == sounds_.end() || !found->second.completion.runLoop) return;
+    targets.push_back({found->second.completion.runLoop, found->second.completion.mode, nullptr, sound});
+  }
+
+  static void post(const std::vector<Completion>& targets) {
+    for (const Completion& target : targets) {
+      const SystemSoundID sound = target.sound;
+      target.runLoop->performInModesBlock({target.mode}, [sound] { shared().tellCompletion(sound); });
+    }
+  }
 
   Frames decodedOnce(const std::string& path, AudioStatus& status) {
     std::lock_guard<std::mutex> lock(decodeMutex_);
@@ -184,9 +201,13 @@ class SystemSoundMixer final : public AudioRenderSource {
   }
 
   bool openDevice() {
-    return AudioOutput::shared().makeDevice(kSystemSoundSampleRate, kSystemSoundChannels, *this, device_) ==
-               kAudioStatusOK &&
-           device_->start() == kAudioStatusOK;
+    if (AudioOutput::shared().makeDevice(kSystemSoundSampleRate, kSystemSoundChannels, *this, device_) ==
+            kAudioStatusOK &&
+        device_->start() == kAudioStatusOK) {
+      return true;
+    }
+    device_.reset();
+    return false;
   }
 
   bool silent() {

@@ -31,7 +31,7 @@ double peak(const std::vector<float>& samples, size_t from, size_t to) {
 
 size_t sampleAt(double seconds) { return size_t(seconds * kSystemSoundSampleRate) * kSystemSoundChannels; }
 
-class SystemSoundsTest : public ::testing::Test {
+class SystemSoundFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = audio_test::freshFolder();
@@ -40,6 +40,11 @@ class SystemSoundsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
+  static inline std::filesystem::path folder_, long_, short_;
+};
+
+class SystemSoundsTest : public SystemSoundFiles {
+ protected:
   void SetUp() override {
     ASSERT_FALSE(long_.empty());
     ASSERT_FALSE(short_.empty());
@@ -64,7 +69,6 @@ class SystemSoundsTest : public ::testing::Test {
                                           [this](SystemSoundID done) { completed_.push_back({done, time_.elapsed()}); });
   }
 
-  static inline std::filesystem::path folder_, long_, short_;
   VirtualTimeScope time_;
   std::vector<float> heard_;
   std::vector<SystemSoundID> made_;
@@ -164,6 +168,26 @@ TEST_F(SystemSoundsTest, DisposingStopsThePlaying) {
   time_.runFor(1.0);
   EXPECT_TRUE(completed_.empty());
   EXPECT_LE(heard_.size(), sampleAt(0.1) + 2);
+}
+
+// On the real clock with no sound card to open.
+class SystemSoundsWithoutOutputTest : public SystemSoundFiles {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "no-such-driver", 1); }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST_F(SystemSoundsWithoutOutputTest, CompletionComesAtOnceWhenNothingCanBeHeard) {
+  SystemSoundID sound = 0;
+  ASSERT_EQ(AudioServicesCreateSystemSoundID(short_.string(), &sound), kAudioStatusOK);
+  int completions = 0;
+  AudioServicesAddSystemSoundCompletion(sound, NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode,
+                                        [&](SystemSoundID) { ++completions; });
+  AudioServicesPlaySystemSound(sound);
+  EXPECT_EQ(completions, 0) << "told on the loop, not inside the call";
+  NSRunLoop::mainRunLoop()->runModeBeforeDate(NSDefaultRunLoopMode, Clock::shared()->now());
+  EXPECT_EQ(completions, 1);
+  AudioServicesDisposeSystemSoundID(sound);
 }
 
 }  // namespace
