@@ -147,6 +147,8 @@ void BBHSprite::updateWithTimeDeltaTime(double time, double deltaTime) {
 }
 
 bool BBHSprite::degradeForFrameAt(double now) {
+  // No frame rate is below a minimum of 0: most sprites need not ask the controller.
+  if (degradationState_ == kDegradationNormal && minimumFrameRate() <= 0) return true;
   const float rate = BBHFrameRateSource::rateOf(gameController());
   const double sinceChange = now - lastDegradationStateChange_;
   auto change = [&](int32_t state) {
