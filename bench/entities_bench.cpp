@@ -1,12 +1,14 @@
 // The two walks of the entity tree each frame: the update (moving leaves, some still at rest, so
 // the zero-rate skips count) and the draw (a model-view push, transform and pop per node on the
-// headless GL context). The tree is a root with 20 groups sharing the leaves.
+// headless GL context). The tree is a root with 20 groups sharing the leaves. Then sprites, whose
+// update also places and refreshes their quad.
 
 #include <benchmark/benchmark.h>
 
 #include "platform/gl/GLHeadlessContext.h"
 #include "scene/BBHGameEntity.h"
 #include "scene/BBHRenderer.h"
+#include "scene/BBHSprite.h"
 
 namespace {
 
@@ -60,3 +62,20 @@ void EntityTreeDraw(benchmark::State& state) {
 BENCHMARK(EntityTreeDraw)->Arg(100)->Arg(1000);
 
 }  // namespace
+
+void SpriteUpdate(benchmark::State& state) {
+  auto root = makeRef<BBHGameEntity>(nullptr);
+  for (int i = 0; i < state.range(0); ++i) {
+    auto sprite = BBHSprite::createWithShader(nullptr, nullptr, {float(i % 320), float(i % 480), 0});
+    sprite->setVel({1, 2, 0});
+    sprite->setEndOfLifeFadeoutTime(1);
+    root->addChild(sprite);
+  }
+  double time = 0;
+  for (auto _ : state) {
+    time += 1.0 / 30;
+    root->updateWithTimeDeltaTime(time, 1.0 / 30);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SpriteUpdate)->Arg(100)->Arg(1000);

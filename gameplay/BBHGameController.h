@@ -17,6 +17,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIViewController.h"
+#include "scene/BBHFrameRateSource.h"
 #include "songs/BBHFinishedGame.h"
 
 class BBHGameController;
@@ -35,7 +36,8 @@ inline constexpr char BBHGameDidStartNotificationName[] = "BBHGameDidStartNotifi
 class BBHGameController : public UIViewController,
                           public UIAlertViewDelegate,
                           public BBHGameViewDelegate,
-                          public BBHFinishedGame {
+                          public BBHFinishedGame,
+                          public BBHFrameRateSource {
   BOPBOP_CLASS(BBHGameController, UIViewController)
 
   static constexpr int32_t kPauseMenuTag = 1;
@@ -98,7 +100,7 @@ class BBHGameController : public UIViewController,
   // ---- properties ----
   const Ref<BBHGame>& game() const noexcept { return game_; }
   Ref<BBHGameView> gameView() { return castRef<BBHGameView>(view()); }
-  float currentFrameRate();
+  float currentFrameRate() override;
   Ref<NSString> fingerprint() const;
   // Weak: an object that implements BBHGameControllerDelegate.
   id delegate() const { return delegate_.lock(); }

@@ -78,9 +78,13 @@ BBHGameEntity::~BBHGameEntity() {
   name_ = nullptr;
   removeAllChildren();
   cullDeadChildren();
+  // A child may refuse to leave (a sound still playing); it must not keep a link to this node.
+  for (const Ref<BBHGameEntity>& child : children_) {
+    if (child->parent_ == this) child->parent_ = nullptr;
+  }
 }
 
-void BBHGameEntity::readSettings(const NSDictionary& settings) {
+void BBHGameEntity::readSettings(const NSDictionary& settings, bool withAnimators) {
   if (auto name = castRef<NSString>(settings.objectForKey("name"))) setName(name);
   auto number = [&](std::string_view key) { return castRef<NSNumber>(settings.objectForKey(key)); };
   auto vector = [&](std::string_view key, vec3_s& field) {
@@ -101,6 +105,7 @@ void BBHGameEntity::readSettings(const NSDictionary& settings) {
   vector("scaleAcceleration", scaleAccel_);
   vector("scale", scale_);
   if (id value = settings.objectForKey("color")) color_ = color_from_array(value);
+  if (!withAnimators) return;
   if (auto animator = castRef<NSDictionary>(settings.objectForKey("animator"))) addAnimator(animator);
   if (auto animators = castRef<NSArray>(settings.objectForKey("animators"))) {
     for (const id& animator : *animators) addAnimator(castRef<NSDictionary>(animator));
@@ -312,7 +317,7 @@ void BBHGameEntity::updateWithTimeDeltaTime(double time, double deltaTime) {
   if (time >= removalTime_) removeFromParent();
 }
 
-void BBHGameEntity::updateTransformsWithDeltaTime(double deltaTime) {
+void BBHGameEntity::updateAlphaWithDeltaTime(double deltaTime) {
   // The alpha acceleration is added once per update, not scaled by the step.
   if (alphaAccel_ != 0.0f) alphaVel_ += alphaAccel_;
   integrate(alpha_, alphaVel_, deltaTime);
@@ -321,6 +326,10 @@ void BBHGameEntity::updateTransformsWithDeltaTime(double deltaTime) {
     alpha_ = 1.0f;
     if (alphaVel_ > 0.0f) alphaVel_ = 0.0f;
   }
+}
+
+void BBHGameEntity::updateTransformsWithDeltaTime(double deltaTime) {
+  updateAlphaWithDeltaTime(deltaTime);
   integrate(vel_, accel_, deltaTime);
   integrate(pos_, vel_, deltaTime);
   integrate(rotVel_, rotAccel_, deltaTime);

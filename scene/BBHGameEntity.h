@@ -105,7 +105,8 @@ class BBHGameEntity : public BBHAttributedObject {
   vec3_s scaleAcceleration() const noexcept { return scaleAccel_; }
   void setScaleAcceleration(vec3_s acceleration) noexcept { scaleAccel_ = acceleration; }
   rgba_s color() const noexcept { return color_; }
-  void setColor(rgba_s color) noexcept { color_ = color; }
+  // Sprites pass the colour on to their quad.
+  virtual void setColor(rgba_s color) { color_ = color; }
   float alpha() const noexcept { return alpha_; }
   void setAlpha(float alpha) noexcept { alpha_ = alpha; }
   float alphaVel() const noexcept { return alphaVel_; }
@@ -130,6 +131,12 @@ class BBHGameEntity : public BBHAttributedObject {
   const std::vector<Ref<BBHGameEntity>>& children() const noexcept { return children_; }
 
  protected:
+  // The entity keys of a settings dictionary; a subclass that reads them again over its own
+  // defaults leaves the animators out, which the first reading has already added.
+  void readSettings(const NSDictionary& settings, bool withAnimators = true);
+  // alphaVel += alphaAccel (once per update), alpha += alphaVel × dt; below 0 the entity leaves
+  // its parent, above 1 it is clamped and stops rising.
+  void updateAlphaWithDeltaTime(double deltaTime);
   // Visits every attached child in list order, holding the node and the child meanwhile; tree
   // changes asked for during the visit wait until it ends. Every walk of the children uses it.
   template <class Visit>
@@ -151,7 +158,6 @@ class BBHGameEntity : public BBHAttributedObject {
   };
 
   bool isReceiverOrAncestor(const BBHGameEntity* entity) const;
-  void readSettings(const NSDictionary& settings);
 
   Ref<NSString> name_;
   vec3_s pos_{};

@@ -46,12 +46,10 @@ class StandIn : public BBHGameEntity {
 };
 
 inline constexpr char kLayer[] = "BBHLayer";
-inline constexpr char kSprite[] = "BBHSprite";
 inline constexpr char kColumn[] = "BBHColumn";
 inline constexpr char kScoreDisplay[] = "BBHScoreDisplay";
 inline constexpr char kStreakMeter[] = "BBHStreakMeter";
 inline constexpr char kChallengeMeter[] = "BBHChallengeMeter";
-inline constexpr char kTextEntity[] = "BBHTextEntity";
 
 // A stand-in only takes a name that no real class has taken.
 template <class T>
@@ -61,12 +59,10 @@ void standIn() {
 
 inline void registerStandIns() {
   standIn<StandIn<kLayer>>();
-  standIn<StandIn<kSprite>>();
   standIn<StandIn<kColumn>>();
   standIn<StandIn<kScoreDisplay, kScoreDisplayFactory>>();
   standIn<StandIn<kStreakMeter>>();
   standIn<StandIn<kChallengeMeter>>();
-  standIn<StandIn<kTextEntity>>();
 }
 
 // ---- the song's instruments ----

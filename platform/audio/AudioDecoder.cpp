@@ -7,20 +7,20 @@
 #include "platform/audio/FFmpegLibrary.h"
 
 AudioStatus AudioDecoder::create(const AudioStreamDescription& format, const std::vector<uint8_t>& cookie,
-                                 std::unique_ptr<AudioDecoder>& decoder) {
+                                 std::unique_ptr<AudioDecoder>& decoder, double outputRate, uint32_t outputChannels) {
   decoder.reset();
   const FFmpegLibrary* ff = FFmpegLibrary::shared();
   if (!ff) return kAudioStatusUnsupportedFormat;
-  const AVCodec* codec = ff->avcodec_find_decoder(codecOfAudioFormat(format.formatID));
+  const AVCodec* codec = ff->avcodec_find_decoder(codecOfStream(format));
   if (!codec || format.channelsPerFrame == 0 || format.sampleRate <= 0) return kAudioStatusUnsupportedFormat;
   std::unique_ptr<AudioDecoder> made(new AudioDecoder(*ff));
-  made->channels_ = format.channelsPerFrame;
-  made->sampleRate_ = int(format.sampleRate);
+  made->channels_ = outputChannels > 0 ? outputChannels : format.channelsPerFrame;
+  made->outputRate_ = int(outputRate > 0 ? outputRate : format.sampleRate);
   made->codec_ = ff->avcodec_alloc_context3(codec);
   made->frame_ = ff->av_frame_alloc();
   made->packet_ = ff->av_packet_alloc();
   if (!made->codec_ || !made->frame_ || !made->packet_) return kAudioStatusDecodeFailed;
-  made->codec_->sample_rate = made->sampleRate_;
+  made->codec_->sample_rate = int(format.sampleRate);
   ff->av_channel_layout_default(&made->codec_->ch_layout, int(format.channelsPerFrame));
   if (!cookie.empty()) {
     made->codec_->extradata = static_cast<uint8_t*>(ff->av_mallocz(cookie.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -58,7 +58,7 @@ AudioStatus AudioDecoder::appendFrame(std::vector<float>& pcm) {
   if (!resampler_) {
     AVChannelLayout output;
     ff_->av_channel_layout_default(&output, int(channels_));
-    int made = ff_->swr_alloc_set_opts2(&resampler_, &output, AV_SAMPLE_FMT_FLT, sampleRate_, &frame_->ch_layout,
+    int made = ff_->swr_alloc_set_opts2(&resampler_, &output, AV_SAMPLE_FMT_FLT, outputRate_, &frame_->ch_layout,
                                    AVSampleFormat(frame_->format), frame_->sample_rate, 0, nullptr);
     if (made < 0 || ff_->swr_init(resampler_) < 0) {
       ff_->swr_free(&resampler_);

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the compressed packets of one stream into interleaved 32-bit float frames at the stream's
-// sample rate and channel count (FFmpeg's decoder and resampler). The codec configuration (the
+// sample rate and channel count, or at the ones asked for (FFmpeg's decoder and resampler). The codec configuration (the
 // "magic cookie" of the file) is what lets a decoder read raw packets.
 
 #include <cstdint>
@@ -17,8 +17,9 @@ struct SwrContext;
 
 class AudioDecoder {
  public:
+  // outputRate and outputChannels 0: the stream's own.
   static AudioStatus create(const AudioStreamDescription& format, const std::vector<uint8_t>& cookie,
-                            std::unique_ptr<AudioDecoder>& decoder);
+                            std::unique_ptr<AudioDecoder>& decoder, double outputRate = 0, uint32_t outputChannels = 0);
   ~AudioDecoder();
   AudioDecoder(const AudioDecoder&) = delete;
   AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -37,5 +38,5 @@ class AudioDecoder {
   AVPacket* packet_ = nullptr;
   SwrContext* resampler_ = nullptr;
   uint32_t channels_ = 0;
-  int sampleRate_ = 0;
+  int outputRate_ = 0;
 };

@@ -16,3 +16,5 @@ uint32_t audioFormatOfCodec(AVCodecID codec);
 AVCodecID codecOfAudioFormat(uint32_t format);
 // Linear PCM codecs: fills the format id, flags and bits per channel; false for any other codec.
 bool linearPCMOfCodec(AVCodecID codec, AudioStreamDescription& format);
+// The codec of a stream, compressed or linear PCM; AV_CODEC_ID_NONE when there is none here.
+AVCodecID codecOfStream(const AudioStreamDescription& format);
