@@ -181,9 +181,14 @@ void UIControl::touchesMovedWithEvent(NSSet* touches, UIEvent* event) {
   if (trackingCalls_) trackingCalls_ = continueTrackingWithTouchWithEvent(touch, event);
   if (!touch_) return;  // the tracking was cancelled
   setHighlighted(touchInside_);
-  uint32_t events = touchInside_ ? UIControlEventTouchDragInside : UIControlEventTouchDragOutside;
-  if (touchInside_ != wasInside) events |= touchInside_ ? UIControlEventTouchDragEnter : UIControlEventTouchDragExit;
-  sendActionsForControlEventsWithEvent(events, event);
+  // Crossing the edge is told first, then where the drag now is.
+  if (touchInside_ != wasInside) {
+    sendActionsForControlEventsWithEvent(touchInside_ ? UIControlEventTouchDragEnter : UIControlEventTouchDragExit, event);
+  }
+  if (touch_.get() == touch) {
+    sendActionsForControlEventsWithEvent(touchInside_ ? UIControlEventTouchDragInside : UIControlEventTouchDragOutside,
+                                         event);
+  }
 }
 
 void UIControl::touchesEndedWithEvent(NSSet* touches, UIEvent* event) {
