@@ -71,3 +71,21 @@ void TextEditingBuffer::apply(const TextEdit& edit) {
   text_.replace(edit.start, edit.length, edit.replacement);
   cursor_ = edit.start + edit.replacement.size();
 }
+
+std::optional<TextEdit> TextEditingBuffer::deletionForKey(UIKey key) const {
+  if (key == UIKey::backspace) return backwardDeletion();
+  if (key == UIKey::forwardDelete) return forwardDeletion();
+  return std::nullopt;
+}
+
+bool TextEditingBuffer::moveForKey(UIKey key) {
+  switch (key) {
+    case UIKey::left: cursor_ = previousBoundary(cursor_); return true;
+    case UIKey::right: cursor_ = nextBoundary(cursor_); return true;
+    case UIKey::up:
+    case UIKey::home: cursor_ = 0; return true;
+    case UIKey::down:
+    case UIKey::end: cursor_ = text_.size(); return true;
+    default: return false;
+  }
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/FoundationTypes.h"
+#include "platform/ui/UIResponder.h"
 
 struct TextEdit {
   size_t start = 0;   // bytes
@@ -30,10 +31,11 @@ class TextEditingBuffer {
   // The insertion point ends after the replacement.
   void apply(const TextEdit& edit);
 
-  void moveLeft() { cursor_ = previousBoundary(cursor_); }
-  void moveRight() { cursor_ = nextBoundary(cursor_); }
-  void moveHome() { cursor_ = 0; }
-  void moveEnd() { cursor_ = text_.size(); }
+  // Backspace and Delete; nothing at the ends or for other keys.
+  std::optional<TextEdit> deletionForKey(UIKey key) const;
+  // Arrows, Home and End move the insertion point (up and down go to the ends of the text);
+  // false for other keys.
+  bool moveForKey(UIKey key);
 
  private:
   size_t previousBoundary(size_t offset) const;

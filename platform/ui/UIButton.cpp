@@ -90,6 +90,7 @@ Ref<UIButton> UIButton::buttonWithType(UIButtonType type) {
   if (type == UIButtonTypeRoundedRect) {
     button->titleColors_[UIControlStateNormal] = makeRef<UIColor>(kRoundedTitleBlue);
     button->titleColors_[UIControlStateHighlighted] = UIColor::whiteColor();
+    button->titleColors_[UIControlStateDisabled] = UIColor::colorWithWhiteAlpha(0.6f, 1);
   }
   if (type == UIButtonTypeDetailDisclosure) {
     button->setFrame(CGRectMake(0, 0, kDetailDisclosureSize.width, kDetailDisclosureSize.height));

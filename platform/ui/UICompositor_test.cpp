@@ -14,6 +14,7 @@
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/GameFrameView.h"
+#include "platform/ui/testing/GoldenScreen.h"
 #include "platform/ui/testing/UITestScope.h"
 
 namespace {
@@ -105,25 +106,6 @@ TEST_F(UICompositorTest, AnIdleScreenLeavesTheRunLoopEmpty) {
   EXPECT_FALSE(NSRunLoop::mainRunLoop()->runModeBeforeDate(NSDefaultRunLoopMode, 1e9));  // nothing to wait for
 }
 
-std::string goldenPath() {
-  const char* source = std::getenv("BOPBOP_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/platform/ui/testdata/views_over_game_frame.png";
-}
-
-// Pixels whose channels differ by more than 2, as a share of all pixels.
-double differingShare(const GLFrame& frame, const std::vector<uint8_t>& rgba) {
-  size_t differing = 0;
-  for (size_t i = 0; i + 3 < frame.rgba.size() && i + 3 < rgba.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) {
-      if (std::abs(int(frame.rgba[i + c]) - int(rgba[i + c])) > 2) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return double(differing) / double(frame.width * frame.height);
-}
-
 TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   const auto game = makeRef<GameFrameView>(CGRectMake(0, 0, 320, 480));
   window->addSubview(game);
@@ -136,7 +118,7 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   window->addSubview(faded);
   GameFrame gameFrame;
   ASSERT_TRUE(gameFrame.make(game->glLayer().createContext(), game->glLayer().drawable().get()));
-  const std::string golden = goldenPath();
+  const std::string golden = goldenPath("views_over_game_frame.png");
 
   // The frame as a texture under a window background, drawn over in place without one, and
   // again from the kept copy when only the views changed since.
@@ -166,7 +148,7 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
     const Ref<CGImage> file = PNGCodec::decodeFile(golden);
     ASSERT_TRUE(file) << golden;
     ASSERT_EQ(file->width(), 320);
-    EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), 0.005) << c.path;
+    EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), kGoldenTolerance) << c.path;
   }
 }
 
@@ -182,7 +164,7 @@ TEST_F(UICompositorTest, RenderInContextAgreesWithTheScreen) {
   const GLFrame frame = compositor->readFrame();
   const Ref<CGImage> image = CGImageFromView(window.get());
   ASSERT_TRUE(image);
-  EXPECT_LE(differingShare(frame, image->rgbaBytes(AlphaLayout::straight)), 0.005);
+  EXPECT_LE(differingShare(frame, image->rgbaBytes(AlphaLayout::straight)), kGoldenTolerance);
 }
 
 }  // namespace

@@ -148,22 +148,9 @@ void UITextField::setMarkedText(const Ref<NSString>& text) {
 }
 
 void UITextField::pressKey(UIKey key) {
-  switch (key) {
-    case UIKey::backspace: deleteBackward(); return;
-    case UIKey::forwardDelete:
-      if (const auto deletion = buffer_.forwardDeletion()) edit(*deletion);
-      return;
-    case UIKey::left: buffer_.moveLeft(); break;
-    case UIKey::right: buffer_.moveRight(); break;
-    case UIKey::up:
-    case UIKey::home: buffer_.moveHome(); break;
-    case UIKey::down:
-    case UIKey::end: buffer_.moveEnd(); break;
-    case UIKey::enter: returnPressed(); return;
-    case UIKey::space:
-    case UIKey::other: return;
-  }
-  setNeedsDisplay();
+  if (key == UIKey::enter) return returnPressed();
+  if (const auto deletion = buffer_.deletionForKey(key)) return edit(*deletion);
+  if (buffer_.moveForKey(key)) setNeedsDisplay();
 }
 
 void UITextField::returnPressed() {

@@ -112,22 +112,9 @@ void UITextView::setMarkedText(const Ref<NSString>& text) {
 }
 
 void UITextView::pressKey(UIKey key) {
-  switch (key) {
-    case UIKey::backspace: deleteBackward(); return;
-    case UIKey::forwardDelete:
-      if (const auto deletion = buffer_.forwardDeletion()) edit(*deletion);
-      return;
-    case UIKey::enter: edit(buffer_.insertion("\n")); return;
-    case UIKey::left: buffer_.moveLeft(); break;
-    case UIKey::right: buffer_.moveRight(); break;
-    case UIKey::up:
-    case UIKey::home: buffer_.moveHome(); break;
-    case UIKey::down:
-    case UIKey::end: buffer_.moveEnd(); break;
-    case UIKey::space:
-    case UIKey::other: return;
-  }
-  setNeedsDisplay();
+  if (key == UIKey::enter) return edit(buffer_.insertion("\n"));
+  if (const auto deletion = buffer_.deletionForKey(key)) return edit(*deletion);
+  if (buffer_.moveForKey(key)) setNeedsDisplay();
 }
 
 void UITextView::touchesEndedWithEvent(NSSet* touches, UIEvent*) {
