@@ -112,7 +112,7 @@ void UITextView::setMarkedText(const Ref<NSString>& text) {
 }
 
 void UITextView::pressKey(UIKey key) {
-  if (key == UIKey::enter) return edit(buffer_.insertion("\n"));
+  if (key == UIKey::enter) return insertText(makeRef<NSString>("\n"));  // a subclass may refuse breaks there
   if (const auto deletion = buffer_.deletionForKey(key)) return edit(*deletion);
   if (buffer_.moveForKey(key)) setNeedsDisplay();
 }

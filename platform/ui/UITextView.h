@@ -2,6 +2,7 @@
 // Several lines of text, wrapped at words, that the user edits when it is editable: a touch makes
 // it first responder, and then typing, the editing keys and Return (a line break) change it. Each
 // change is offered to textView:shouldChangeTextInRange:replacementText: first; setText: is not.
+// Return comes in as insertText: of a line break.
 
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIFont.h"
