@@ -58,6 +58,17 @@ class UIControlsGoldenTest : public ::testing::Test {
     return made;
   }
 
+  // A square of the colour inside a clear margin of a sixth of its side.
+  static Ref<UIImage> drawnImage(CGSize size, ::CGColor color) {
+    UIGraphicsBeginImageContext(size);
+    UIGraphicsGetCurrentContext()->setFillColor(color);
+    UIGraphicsGetCurrentContext()->fillRect(
+        CGRectMake(size.width / 6, size.height / 6, size.width * 2 / 3, size.height * 2 / 3));
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+  }
+
   void buildSheet() {
     // Buttons: normal, highlighted, disabled, selected custom, detail disclosures.
     button(UIButtonTypeRoundedRect, CGRectMake(8, 8, 72, 34), "Play");
@@ -71,12 +82,12 @@ class UIControlsGoldenTest : public ::testing::Test {
     button(UIButtonTypeDetailDisclosure, CGRectMake(8, 48, 29, 31), nullptr);
     button(UIButtonTypeDetailDisclosure, CGRectMake(40, 48, 29, 31), nullptr)->setHighlighted(true);
 
-    // An image view of a drawn image.
-    UIGraphicsBeginImageContext(CGSizeMake(24, 24));
-    UIGraphicsGetCurrentContext()->setFillColor({0.1f, 0.7f, 0.3f, 1});
-    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(4, 4, 16, 16));
-    place(makeRef<UIImageView>(UIGraphicsGetImageFromCurrentImageContext()), CGRectMake(80, 50, 24, 24));
-    UIGraphicsEndImageContext();
+    // An image view of a drawn image; a custom button with a stretched background and an image.
+    const Ref<UIImage> square = drawnImage(CGSizeMake(24, 24), {0.1f, 0.7f, 0.3f, 1});
+    place(makeRef<UIImageView>(square), CGRectMake(80, 50, 24, 24));
+    const auto pictured = button(UIButtonTypeCustom, CGRectMake(242, 440, 70, 32), "Go");
+    pictured->setBackgroundImageForState(drawnImage(CGSizeMake(8, 8), {0.2f, 0.2f, 0.6f, 1}), UIControlStateNormal);
+    pictured->setImageForState(drawnImage(CGSizeMake(12, 12), {1, 0.6f, 0, 1}), UIControlStateNormal);
 
     // Labels: shadow, centred bold, right, two lines, disabled, shrunk to fit.
     const auto shadowed = label(CGRectMake(112, 48, 96, 28), "Shadow");
