@@ -15,6 +15,7 @@
 #include "gameplay/testing/GameFixture.h"
 #include "platform/gl/GLHeadlessContext.h"
 #include "platform/graphics/PNGCodec.h"
+#include "platform/graphics/testing/ImageDifference.h"
 #include "scene/BBHRenderer.h"
 
 namespace {
@@ -144,23 +145,15 @@ TEST_F(BundledThemeDisplaysTest, ScoreAreaMatchesTheGoldenImage) {
     ASSERT_EQ(expected->width(), 320);
     ASSERT_EQ(expected->height(), rows);
     const std::vector<uint8_t> want = expected->rgbaBytes(AlphaLayout::straight);
-    // Pixels whose colour differs by more than 24 in a channel, as a share of the area.
-    size_t differing = 0, lit = 0;
+    std::vector<uint8_t> got;
+    size_t lit = 0;
     for (int y = 0; y < rows; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const uint8_t* got = area + size_t(y) * frame.rowBytes() + size_t(x) * 4;
-        const uint8_t* was = &want[(size_t(y) * 320 + size_t(x)) * 4];
-        lit += got[0] > 64 || got[1] > 64 || got[2] > 64;
-        for (int channel = 0; channel < 3; ++channel) {
-          if (std::abs(int(got[channel]) - int(was[channel])) > 24) {
-            ++differing;
-            break;
-          }
-        }
-      }
+      const uint8_t* row = area + size_t(y) * frame.rowBytes();
+      got.insert(got.end(), row, row + 320 * 4);
+      for (int x = 0; x < 320; ++x) lit += row[x * 4] > 64 || row[x * 4 + 1] > 64 || row[x * 4 + 2] > 64;
     }
     EXPECT_GT(lit, 1500u) << "the displays and meters drew";
-    EXPECT_LE(double(differing) / double(320 * rows), 0.01);
+    EXPECT_LE(differingShare(got, want, size_t(320 * rows), 24), 0.01);
   }
 }
 

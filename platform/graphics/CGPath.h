@@ -3,6 +3,7 @@
 // (CGContext::addPath) any number of times. Coordinates are in the user space of the context at
 // the moment the path is added.
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/graphics/CGGeometry.h"
@@ -34,6 +35,17 @@ class CGPath {
   }
   void addRect(const CGRect& rect) { elements_.push_back({.step = Step::rect, .rect = rect}); }
   void closeSubpath() { elements_.push_back({.step = Step::close}); }
+
+  // A closed rectangle with corners of `radius` (clamped to half the shorter side).
+  void addRoundedRect(const CGRect& rect, CGFloat radius) {
+    radius = std::max<CGFloat>(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
+    moveToPoint(rect.minX() + radius, rect.minY());
+    addArcToPoint(rect.maxX(), rect.minY(), rect.maxX(), rect.maxY(), radius);
+    addArcToPoint(rect.maxX(), rect.maxY(), rect.minX(), rect.maxY(), radius);
+    addArcToPoint(rect.minX(), rect.maxY(), rect.minX(), rect.minY(), radius);
+    addArcToPoint(rect.minX(), rect.minY(), rect.maxX(), rect.minY(), radius);
+    closeSubpath();
+  }
 
   bool isEmpty() const { return elements_.empty(); }
   const std::vector<Element>& elements() const { return elements_; }

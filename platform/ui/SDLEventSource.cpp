@@ -50,17 +50,41 @@ UIKey keyFor(SDL_Keycode code) {
     case SDLK_RIGHT: return UIKey::right;
     case SDLK_UP: return UIKey::up;
     case SDLK_SPACE: return UIKey::space;
+    case SDLK_DOWN: return UIKey::down;
     case SDLK_BACKSPACE: return UIKey::backspace;
+    case SDLK_DELETE: return UIKey::forwardDelete;
+    case SDLK_HOME: return UIKey::home;
+    case SDLK_END: return UIKey::end;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return UIKey::enter;
     default: return UIKey::other;
   }
 }
 
+bool isPaste(const SDL_Keysym& key) {
+  return (key.sym == SDLK_v && (key.mod & KMOD_CTRL)) || (key.sym == SDLK_INSERT && (key.mod & KMOD_SHIFT)) ||
+         key.sym == SDLK_PASTE;
+}
+
+void pasteClipboard() {
+  char* text = SDL_GetClipboardText();
+  if (!text) return;
+  UIInjection::paste(text);
+  SDL_free(text);
+}
+
 }  // namespace
 
-SDLEventSource::SDLEventSource(SDL_Window* window) : window_(window) {}
+SDLEventSource::SDLEventSource(SDL_Window* window) : window_(window) {
+  if (!window_) return;
+  // The keyboard types only while a text field has the focus; otherwise its keys are shakes.
+  SDL_StopTextInput();
+  UIResponder::setTextInputHandler([](bool active) { active ? SDL_StartTextInput() : SDL_StopTextInput(); });
+}
 
 SDLEventSource::~SDLEventSource() {
   if (source_) source_->invalidate();
+  if (window_) UIResponder::setTextInputHandler(nullptr);
 }
 
 void SDLEventSource::schedule() {
@@ -117,9 +141,14 @@ void SDLEventSource::handleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-      if (!event.key.repeat) UIInjection::key(keyFor(event.key.keysym.sym));
+      if (isPaste(event.key.keysym)) {
+        pasteClipboard();
+      } else if (!event.key.repeat || SDL_IsTextInputActive()) {  // editing keys repeat
+        UIInjection::key(keyFor(event.key.keysym.sym));
+      }
       break;
     case SDL_TEXTINPUT: UIInjection::text(event.text.text); break;
+    case SDL_TEXTEDITING: UIInjection::composition(event.edit.text); break;
     case SDL_APP_LOWMEMORY: UIInjection::memoryWarning(); break;
     case SDL_QUIT: UIApplication::sharedApplication()->requestQuit(); break;
     default: break;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/UITestScope.h"
 
@@ -116,6 +119,37 @@ TEST_F(SDLEventSourceTest, LosingTheFocusCancelsTouches) {
   ASSERT_EQ(pad->entries.size(), 2u);
   EXPECT_EQ(pad->entries[1].phase, "cancelled");
   EXPECT_FALSE(UIApplication::sharedApplication()->isActive());
+}
+
+TEST_F(SDLEventSourceTest, TypingCompositionAndEditingKeysReachTheFocusedField) {
+  const auto field = makeRef<UITextField>(CGRectMake(10, 10, 200, 31));
+  window->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  const auto key = [&](SDL_Keycode code) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = code;
+    push(event);
+  };
+  const auto typed = [&](Uint32 type, const char* utf8) {
+    SDL_Event event{};
+    event.type = type;
+    std::strncpy(type == SDL_TEXTINPUT ? event.text.text : event.edit.text, utf8, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+    push(event);
+  };
+  typed(SDL_TEXTEDITING, "ka");  // composed, not yet typed
+  typed(SDL_TEXTINPUT, "か");
+  typed(SDL_TEXTINPUT, "ab");
+  key(SDLK_LEFT);
+  key(SDLK_BACKSPACE);
+  key(SDLK_HOME);
+  key(SDLK_DELETE);
+  key(SDLK_END);
+  source->pumpEvents();
+  EXPECT_EQ(field->text()->utf8(), "b");
+  key(SDLK_RETURN);
+  source->pumpEvents();
+  EXPECT_TRUE(field->isFirstResponder());  // no "ended on exit" actions
 }
 
 }  // namespace

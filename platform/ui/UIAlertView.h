@@ -1,14 +1,16 @@
 #pragma once
 // A modal alert: title, message and buttons (the cancel button first when there is one, then the
-// others in order). Shown alerts are listed, front-most last, until they are dismissed; the
-// drawing layer and tests find them there and press their buttons.
+// others in order), shown over the dimmed screen and pressed by touch. The delegate hears
+// alertView:clickedButtonAtIndex: at the press and alertView:didDismissWithButtonIndex: once the
+// alert has faded out. Shown alerts are listed, front-most last, until a press or a dismissal.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FoundationTypes.h"
-#include "platform/ui/UIView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIModalPanel.h"
 
 class UIAlertView;
 
@@ -16,11 +18,14 @@ class UIAlertView;
 class UIAlertViewDelegate {
  public:
   virtual ~UIAlertViewDelegate() = default;
-  virtual void alertViewClickedButtonAtIndex(UIAlertView* alertView, NSInteger buttonIndex) = 0;
+  virtual void alertViewClickedButtonAtIndex(UIAlertView*, NSInteger) {}
+  virtual void alertViewDidDismissWithButtonIndex(UIAlertView*, NSInteger) {}
 };
 
-class UIAlertView : public UIView {
-  BOPBOP_CLASS(UIAlertView, UIView)
+class UIAlertView : public UIModalPanel {
+  BOPBOP_CLASS(UIAlertView, UIModalPanel)
+
+  static constexpr CGFloat kDim = 0.4f;
 
   UIAlertView(std::string title, std::string message, const id& delegate,
               std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
@@ -30,29 +35,31 @@ class UIAlertView : public UIView {
   // Weak: an object that implements UIAlertViewDelegate, or anything else (then told nothing).
   id delegate() const { return delegate_.lock(); }
   void setDelegate(const id& delegate) { delegate_ = delegate; }
-
-  NSInteger numberOfButtons() const noexcept { return static_cast<NSInteger>(buttonTitles_.size()); }
-  // Empty past the end.
-  std::string buttonTitleAtIndex(NSInteger buttonIndex) const;
   // -1 without a cancel button.
   NSInteger cancelButtonIndex() const noexcept { return cancelButtonIndex_; }
-  NSInteger addButtonWithTitle(std::string title);
+  NSInteger firstOtherButtonIndex() const noexcept;
 
   void show();
-  bool isVisible() const;
-  // The user's press: the delegate is told the index, then the alert goes. Ignored for an index
-  // that names no button or an alert that is not shown.
-  void pressButtonAtIndex(NSInteger buttonIndex);
-  // Takes the alert away without telling the delegate of a press.
-  void dismissWithClickedButtonIndexAnimated(NSInteger buttonIndex, bool animated);
 
   // Shown alerts, front-most last.
   static std::vector<Ref<UIAlertView>> visibleAlerts();
 
+  void drawRect(CGRect rect) override;
+
+ protected:
+  void layoutPanel(CGRect screen) override;
+  void openFrom() override;
+  void openTo() override;
+  void tellClicked(NSInteger buttonIndex) override;
+  void tellDismissed(NSInteger buttonIndex) override;
+
  private:
+  UIAlertViewDelegate* alertDelegate() const;
+
   std::string title_;
   std::string message_;
   Weak<NSObject> delegate_;
-  std::vector<std::string> buttonTitles_;
   NSInteger cancelButtonIndex_ = -1;
+  Ref<UILabel> titleLabel_;
+  Ref<UILabel> messageLabel_;
 };

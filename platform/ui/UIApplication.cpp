@@ -11,6 +11,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIImage+Named.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -155,6 +156,7 @@ void UIApplication::receiveRemoteNotification(const Ref<NSDictionary>& payload) 
 
 void UIApplication::receiveMemoryWarning() {
   const Ref<UIApplication> self(this);
+  imageNamedCachePurge();
   if (UIApplicationDelegate* delegate = delegateProtocol()) delegate->applicationDidReceiveMemoryWarning(this);
   NSNotificationCenter::defaultCenter()->postNotificationNameObject(UIApplicationDidReceiveMemoryWarningNotification,
                                                                     self);

@@ -9,12 +9,12 @@
 #include "platform/graphics/PNGCodec.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIStringDrawing.h"
-#include "platform/graphics/testing/ImageDifference.h"
 #include "platform/ui/CAEAGLLayer.h"
 #include "platform/ui/CGImageFromView.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/GameFrameView.h"
+#include "platform/ui/testing/GoldenScreen.h"
 #include "platform/ui/testing/UITestScope.h"
 
 namespace {
@@ -106,11 +106,6 @@ TEST_F(UICompositorTest, AnIdleScreenLeavesTheRunLoopEmpty) {
   EXPECT_FALSE(NSRunLoop::mainRunLoop()->runModeBeforeDate(NSDefaultRunLoopMode, 1e9));  // nothing to wait for
 }
 
-std::string goldenPath() {
-  const char* source = std::getenv("BOPBOP_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/platform/ui/testdata/views_over_game_frame.png";
-}
-
 TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   const auto game = makeRef<GameFrameView>(CGRectMake(0, 0, 320, 480));
   window->addSubview(game);
@@ -123,7 +118,7 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
   window->addSubview(faded);
   GameFrame gameFrame;
   ASSERT_TRUE(gameFrame.make(game->glLayer().createContext(), game->glLayer().drawable().get()));
-  const std::string golden = goldenPath();
+  const std::string golden = goldenPath("views_over_game_frame.png");
 
   // The frame as a texture under a window background, drawn over in place without one, and
   // again from the kept copy when only the views changed since.
@@ -153,7 +148,7 @@ TEST_F(UICompositorTest, ViewsOverAGameFrameMatchTheGoldenScreenshot) {
     const Ref<CGImage> file = PNGCodec::decodeFile(golden);
     ASSERT_TRUE(file) << golden;
     ASSERT_EQ(file->width(), 320);
-    EXPECT_LE(differingShare(frame.rgba, file->rgbaBytes(AlphaLayout::straight), size_t(frame.width * frame.height)), 0.005) << c.path;
+    EXPECT_LE(differingShare(frame, file->rgbaBytes(AlphaLayout::straight)), kGoldenTolerance) << c.path;
   }
 }
 
@@ -169,7 +164,7 @@ TEST_F(UICompositorTest, RenderInContextAgreesWithTheScreen) {
   const GLFrame frame = compositor->readFrame();
   const Ref<CGImage> image = CGImageFromView(window.get());
   ASSERT_TRUE(image);
-  EXPECT_LE(differingShare(frame.rgba, image->rgbaBytes(AlphaLayout::straight), size_t(frame.width * frame.height)), 0.005);
+  EXPECT_LE(differingShare(frame, image->rgbaBytes(AlphaLayout::straight)), kGoldenTolerance);
 }
 
 }  // namespace

@@ -16,3 +16,27 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& rect, const CGAffineTrans
   }
   return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
+
+struct UIEdgeInsets {
+  CGFloat top = 0, left = 0, bottom = 0, right = 0;
+  friend bool operator==(const UIEdgeInsets&, const UIEdgeInsets&) = default;
+};
+
+inline UIEdgeInsets UIEdgeInsetsMake(CGFloat top, CGFloat left, CGFloat bottom, CGFloat right) {
+  return {top, left, bottom, right};
+}
+
+inline CGRect UIEdgeInsetsInsetRect(const CGRect& rect, const UIEdgeInsets& insets) {
+  return CGRectMake(rect.minX() + insets.left, rect.minY() + insets.top, rect.width() - insets.left - insets.right,
+                    rect.height() - insets.top - insets.bottom);
+}
+
+// The rectangle moved in by dx at the left and right and dy at the top and bottom.
+inline CGRect CGRectInset(const CGRect& rect, CGFloat dx, CGFloat dy) {
+  return CGRectMake(rect.minX() + dx, rect.minY() + dy, rect.width() - 2 * dx, rect.height() - 2 * dy);
+}
+
+// Edges at the minimum count as inside, edges at the maximum do not.
+inline bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
+  return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}

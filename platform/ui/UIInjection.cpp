@@ -5,6 +5,13 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITouchRouter.h"
 
+namespace {
+Ref<UIResponder> textResponder() {
+  Ref<UIResponder> responder = UIResponder::firstResponder();
+  return responder && responder->acceptsTextInput() ? responder : nullptr;
+}
+}  // namespace
+
 void UIInjection::touch(uint64_t finger, UITouchPhase phase, CGPoint point) { touchRouterFinger(finger, phase, point); }
 
 void UIInjection::tap(uint64_t finger, CGPoint point) {
@@ -17,8 +24,8 @@ void UIInjection::accelerometerSample(double x, double y, double z) {
 }
 
 void UIInjection::key(UIKey key) {
-  if (const Ref<UIResponder> responder = UIResponder::firstResponder(); responder && responder->acceptsTextInput()) {
-    if (key == UIKey::backspace) responder->deleteBackward();
+  if (const Ref<UIResponder> responder = textResponder()) {
+    responder->pressKey(key);
     return;
   }
   constexpr UIAccelerometer::Sample rest = UIAccelerometer::kRest;
@@ -27,15 +34,23 @@ void UIInjection::key(UIKey key) {
     case UIKey::right: accelerometerSample(rest.x + 1, rest.y, rest.z); break;
     case UIKey::up:
     case UIKey::space: accelerometerSample(rest.x, rest.y, rest.z + 1); break;
-    case UIKey::backspace:
-    case UIKey::other: break;
+    default: break;
   }
 }
 
 void UIInjection::text(const std::string& utf8) {
-  const Ref<UIResponder> responder = UIResponder::firstResponder();
-  if (!responder || !responder->acceptsTextInput()) return;
-  if (const Ref<NSString> text = NSString::stringWithUTF8String(utf8)) responder->insertText(text);
+  const Ref<UIResponder> responder = textResponder();
+  if (const Ref<NSString> text = NSString::stringWithUTF8String(utf8); responder && text) responder->insertText(text);
+}
+
+void UIInjection::paste(const std::string& utf8) {
+  const Ref<UIResponder> responder = textResponder();
+  if (const Ref<NSString> text = NSString::stringWithUTF8String(utf8); responder && text) responder->paste(text);
+}
+
+void UIInjection::composition(const std::string& utf8) {
+  const Ref<UIResponder> responder = textResponder();
+  if (const Ref<NSString> text = NSString::stringWithUTF8String(utf8); responder && text) responder->setMarkedText(text);
 }
 
 bool UIInjection::openURL(const Ref<NSURL>& url) { return UIApplication::sharedApplication()->handleOpenURL(url); }

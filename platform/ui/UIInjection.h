@@ -8,9 +8,8 @@
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/ui/UIResponder.h"
 #include "platform/ui/UITouch.h"
-
-enum class UIKey { left, right, up, space, backspace, other };
 
 class UIInjection {
  public:
@@ -24,6 +23,9 @@ class UIInjection {
   // While a text-taking responder is first responder, keys edit text instead.
   static void key(UIKey key);
   static void text(const std::string& utf8);
+  // The clipboard's text put in at once; an input method's composition (empty: it ended).
+  static void paste(const std::string& utf8);
+  static void composition(const std::string& utf8);
   // Another program opens a URL of this application.
   static bool openURL(const Ref<NSURL>& url);
   static void remoteNotification(const Ref<NSDictionary>& payload);

@@ -8,6 +8,25 @@ Weak<UIResponder>& firstResponderSlot() {
   static Weak<UIResponder> responder;
   return responder;
 }
+
+struct TextInput {
+  UIResponder::TextInputHandler handler;
+  bool active = false;
+};
+
+TextInput& textInput() {
+  static TextInput state;  // main thread only
+  return state;
+}
+
+void setFirstResponder(UIResponder* responder) {
+  firstResponderSlot() = Weak<UIResponder>(responder);
+  TextInput& input = textInput();
+  const bool active = responder && responder->acceptsTextInput();
+  if (active == input.active) return;
+  input.active = active;
+  if (input.handler) input.handler(active);
+}
 }  // namespace
 
 void UIResponder::touchesBeganWithEvent(NSSet* touches, UIEvent* event) {
@@ -32,18 +51,27 @@ bool UIResponder::becomeFirstResponder() {
   if (const Ref<UIResponder> current = firstResponder()) {
     if (!current->resignFirstResponder()) return false;
   }
-  firstResponderSlot() = Weak<UIResponder>(this);
+  setFirstResponder(this);
   return true;
 }
 
 bool UIResponder::resignFirstResponder() {
-  if (isFirstResponder()) firstResponderSlot() = nullptr;
+  if (isFirstResponder()) setFirstResponder(nullptr);
   return true;
 }
 
 bool UIResponder::isFirstResponder() const { return firstResponderSlot().lock().get() == this; }
 
 Ref<UIResponder> UIResponder::firstResponder() { return firstResponderSlot().lock(); }
+
+void UIResponder::pressKey(UIKey key) {
+  if (key == UIKey::backspace) deleteBackward();
+}
+
+void UIResponder::setTextInputHandler(TextInputHandler handler) {
+  textInput().handler = std::move(handler);
+  textInput().active = false;
+}
 
 BOPBOP_REGISTER(UIResponder) {
   cls.method<&UIResponder::nextResponder>("nextResponder");

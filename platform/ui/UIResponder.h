@@ -4,11 +4,16 @@
 // touch climbs from its view to the view's controller, the superview, the window and the
 // application, where it ends.
 
+#include <functional>
+
 #include "platform/foundation/NSSet.h"
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/NSObject.h"
 
 class UIEvent;
+
+// Keys the application hears (the SDL event source maps the keyboard's onto these).
+enum class UIKey { left, right, up, down, space, backspace, forwardDelete, home, end, enter, other };
 
 class UIResponder : public NSObject {
   BOPBOP_CLASS(UIResponder, NSObject)
@@ -23,8 +28,8 @@ class UIResponder : public NSObject {
 
   // ---- first responder (one for the whole application) ----
   virtual bool canBecomeFirstResponder() const { return false; }
-  bool becomeFirstResponder();
-  bool resignFirstResponder();
+  virtual bool becomeFirstResponder();
+  virtual bool resignFirstResponder();
   bool isFirstResponder() const;
   static Ref<UIResponder> firstResponder();
 
@@ -32,4 +37,14 @@ class UIResponder : public NSObject {
   virtual bool acceptsTextInput() const { return false; }
   virtual void insertText(const Ref<NSString>&) {}
   virtual void deleteBackward() {}
+  // Editing keys; Backspace deletes backward unless a class knows better.
+  virtual void pressKey(UIKey key);
+  virtual void paste(const Ref<NSString>& text) { insertText(text); }
+  // Text being composed by an input method, not yet typed; empty when the composition ends.
+  virtual void setMarkedText(const Ref<NSString>&) {}
+
+  // Told whether a text-taking responder is first responder whenever that changes (the SDL
+  // event source starts and stops the keyboard's text input with it).
+  using TextInputHandler = std::function<void(bool active)>;
+  static void setTextInputHandler(TextInputHandler handler);
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIWindow.h"
 
@@ -26,7 +25,6 @@ Router& router() {
 
 // The view a finger coming down at the point touches, or nil.
 Ref<UIView> hitView(CGPoint screenPoint, Ref<UIWindow>& window) {
-  if (!UIAlertView::visibleAlerts().empty()) return nullptr;  // the alert takes the screen
   const std::vector<Ref<UIWindow>> windows = UIWindow::visibleWindows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     const Ref<UIWindow>& candidate = *it;

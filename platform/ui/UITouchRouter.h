@@ -1,8 +1,8 @@
 #pragma once
 // Where fingers go. A finger that comes down is hit-tested through the shown windows, front-most
-// first: a window taking no touches, or a shown alert, blocks everything below it. The touch then
-// stays with the view it hit until it lifts; a view without multipleTouchEnabled takes one finger
-// at a time (a second finger on it goes nowhere). A finger that comes down within
+// first: a window taking no touches blocks everything below it, and an alert's window covers the
+// screen. The touch then stays with the view it hit until it lifts; a view without
+// multipleTouchEnabled takes one finger at a time (a second finger on it goes nowhere). A finger that comes down within
 // kDoubleTapInterval and kDoubleTapDistance of the last lift counts one tap more.
 //
 // Fingers are numbered by their source (SDL finger ids, the mouse, injected touches).

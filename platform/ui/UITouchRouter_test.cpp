@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIInjection.h"
 #include "platform/ui/UIViewController.h"

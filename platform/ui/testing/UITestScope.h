@@ -1,11 +1,11 @@
 #pragma once
 // For tests of the UI layer: a fresh virtual clock and main run loop, and every shared piece of
-// the UI layer (application, accelerometer, fingers, display pass, counters, alerts) fresh at the
+// the UI layer (application, accelerometer, fingers, display pass, counters, alerts and sheets) fresh at the
 // start and left fresh at the end.
 
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/ui/UIAccelerometer.h"
-#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIModalPanel.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDisplayPass.h"
 #include "platform/ui/UITouchRouter.h"
@@ -22,7 +22,7 @@ class UITestScope {
  private:
   static void reset() {
     touchRouterReset();
-    for (const auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+    UIModalPanel::removeAllPanels();
     UIAccelerometer::resetSharedAccelerometer();
     UIApplication::resetSharedApplication();
     UIDisplayPass::shared().reset();
