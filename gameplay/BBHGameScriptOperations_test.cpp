@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/BBHGamePlayer.h"
+#include "gameplay/EntityByClassName.h"
 #include "gameplay/testing/ScriptFixture.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "songs/BBHLocalTrackDatabase.h"
@@ -108,16 +109,25 @@ function check() orphan = loose.name .. " " .. tostring(loose.parent == nil) end
   EXPECT_EQ(global(game, "orphan"), "Loose true");
 }
 
-TEST_F(BBHGameScriptTest, UnregisteredClassMakesNothingAndTheScriptGoesOn) {
-  if (NSClassFromString("BBHAudioGameEntity")) GTEST_SKIP() << "the audio entity has arrived";
-  NSLogCapture log;
-  BBHGame& game = makeGame(
-      "function setupGame() sound = tostring(game:addAudioEntity({ name = \"Sound\" })) after = \"yes\" end\n");
-  EXPECT_EQ(global(game, "sound"), "nil");
-  EXPECT_EQ(global(game, "after"), "yes");
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_NE(log.lines()[0].find("BBHAudioGameEntity"), std::string::npos);
-  EXPECT_NE(log.lines()[0].find("addAudioEntity:"), std::string::npos);
+// Every class the operations name is registered now; a theme's entity still fails soft when a
+// class is missing or cannot make an entity.
+TEST_F(BBHGameScriptTest, AClassThatCannotMakeAnEntityMakesNothingWithOneLogLine) {
+  struct Case {
+    const char* className;
+    const char* logged;
+  } const cases[] = {
+      {"BBHNoSuchEntity", "BBHNoSuchEntity is not available in this game yet; addThing: made nothing"},
+      {"NSString", "NSString does not answer initWithGame:settings:; addThing: made nothing"},
+  };
+  BBHGame& game = makeGame("function setupGame() end\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    NSLogCapture log;
+    EXPECT_FALSE(makeEntityOfClassNamed(c.className, kEntityInitializer, "addThing:", game.gameController(),
+                                        NSDictionary::dictionary()));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.logged), std::string::npos) << log.lines()[0];
+  }
 }
 
 TEST_F(BBHGameScriptTest, FeedbackEntitiesJoinTheFeedbackLayerExceptWithTwoPeople) {
