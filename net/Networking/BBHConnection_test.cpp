@@ -5,6 +5,7 @@
 #include "net/Networking/BBHDownloadableItem.h"
 #include "net/Networking/Backend/BackendResponse.h"
 #include "net/testing/GameServiceFixture.h"
+#include "net/testing/TestReachabilityFlags.h"
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSKeyedArchiver.h"
@@ -341,6 +342,14 @@ TEST_F(BBHConnectionTest, TheCareerServiceRepliesOnceWithTheOutcome) {
   runUntilCallsEnd(2);
   EXPECT_EQ(replies, (std::vector<bool>{true, false}));
   EXPECT_EQ(service_.callsOf("save_career").at(0).parts.at("awards"), "");
+}
+
+TEST_F(BBHConnectionTest, IsTheAwardKeepersServiceAndAsksReachabilityOfItsHost) {
+  EXPECT_EQ(BBHConnection::connection().get(), dynamic_cast<BBHConnection*>(BBHCareerService::sharedService()));
+  TestReachabilityFlags flags;
+  EXPECT_FALSE(connection_->isGameServiceReachable());
+  flags.flags["127.0.0.1"] = kReachabilityFlagsReachable;
+  EXPECT_TRUE(connection_->isGameServiceReachable());
 }
 
 TEST(BBHDownloadableItem, KeepsAMutableCopyOfItsAttributes) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
+#include "net/testing/TestReachabilityFlags.h"
 
 namespace {
 
@@ -19,27 +20,6 @@ constexpr ReachabilityFlags C = kReachabilityFlagsConnectionRequired;
 constexpr ReachabilityFlags T = kReachabilityFlagsTransientConnection;
 constexpr ReachabilityFlags D = kReachabilityFlagsIsDirect;
 constexpr ReachabilityFlags W = kReachabilityFlagsIsWWAN;
-
-// Flags the test sets per target ("0.0.0.0", "169.254.0.0", or a host name); each target asked
-// is counted.
-class TestFlags : public ReachabilityFlagsSource {
- public:
-  TestFlags() { ReachabilityTarget::setFlagsSource(this); }
-  ~TestFlags() override { ReachabilityTarget::setFlagsSource(nullptr); }
-  std::optional<ReachabilityFlags> flagsForTarget(const ReachabilityTarget& target) override {
-    std::string key = target.name() ? *target.name() : addressText(target.address());
-    ++asked[key];
-    auto found = flags.find(key);
-    return found == flags.end() ? std::nullopt : std::optional<ReachabilityFlags>(found->second);
-  }
-  static std::string addressText(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
-  }
-  std::map<std::string, ReachabilityFlags> flags;
-  std::map<std::string, int> asked;
-};
 
 }  // namespace
 
@@ -57,7 +37,7 @@ TEST(KNReachability, FlagsGiveTheThreeStatuses) {
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.flags ? std::to_string(*each.flags) : "unreadable");
-    TestFlags flags;
+    TestReachabilityFlags flags;
     if (each.flags) {
       flags.flags = {{"0.0.0.0", *each.flags}, {"169.254.0.0", *each.flags}, {"game.example", *each.flags}};
     }
@@ -70,7 +50,7 @@ TEST(KNReachability, FlagsGiveTheThreeStatuses) {
 }
 
 TEST(KNReachability, AnAdHocNetworkOnlyIsNoInternetButLocalWiFi) {
-  TestFlags flags;
+  TestReachabilityFlags flags;
   flags.flags = {{"0.0.0.0", R | D}, {"169.254.0.0", R | D}};
   auto reachability = makeRef<KNReachability>();
   EXPECT_EQ(reachability->previousNetworkStatus(), 0);
@@ -79,7 +59,7 @@ TEST(KNReachability, AnAdHocNetworkOnlyIsNoInternetButLocalWiFi) {
 }
 
 TEST(KNReachability, OneQueryPerTargetAndAURLWithoutHostKeepsTheHostName) {
-  TestFlags flags;
+  TestReachabilityFlags flags;
   flags.flags = {{"one.example", R}, {"two.example", R}};
   auto reachability = makeRef<KNReachability>();
   const size_t fixed = reachability->reachabilityQueries()->count();  // the default route, from init
@@ -100,7 +80,7 @@ TEST(KNReachability, OneQueryPerTargetAndAURLWithoutHostKeepsTheHostName) {
 }
 
 TEST(KNReachability, MissingTargetsAreReportedAndAnswerZero) {
-  TestFlags flags;
+  TestReachabilityFlags flags;
   NSLogCapture log;
   auto reachability = makeRef<KNReachability>();
   EXPECT_EQ(reachability->remoteHostStatus(), 0);
@@ -122,7 +102,7 @@ TEST(KNReachability, MissingTargetsAreReportedAndAnswerZero) {
 }
 
 TEST(KNReachability, ChangesAreHeardOnlyWithNotificationsEnabled) {
-  TestFlags flags;
+  TestReachabilityFlags flags;
   flags.flags = {{"0.0.0.0", 0}, {"a.example", R}, {"b.example", R}};
   NSNotificationCenter::resetDefaultCenter();
   std::vector<std::pair<int, int>> heard;
