@@ -277,7 +277,10 @@ void BBHConnection::downloadableTrackReceived(BackendResponse* response, NSObjec
   auto* delivery = dynamic_cast<NSDictionary*>(userData);
   if (!delivery || !delivery->objectForKey("receiver") || !castRef<NSString>(delivery->objectForKey("key"))) return;
   if (!response->ok()) {
-    NSLog("get_track failed with: %@", response->response());
+    // Only the status: replies carry the player's fields, and no body is ever logged.
+    Ref<NSDictionary> reply = response->response();
+    id status = reply ? reply->objectForKey("status") : nullptr;
+    NSLog("get_track failed with: %@", status ? status : id(NSDictionary::dictionary()));
     deliver(userData, nullptr);
     return;
   }

@@ -9,6 +9,7 @@
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "songs/BBHTrack.h"
 #include "songs/ChartArchive.h"
@@ -72,8 +73,8 @@ TEST_F(BBHConnectionTest, ScoresAddIsSentAsTheServiceChecksIt) {
     NSUserDefaults::standardUserDefaults()->setBoolForKey(shakesToTaps, "kBBHConvertShakesToTaps");
     connection_->submitScoreStreakTotalHitFingerprintWithTrackReceiverKey(1000, 20, 35, "fp-1"_ns, song.track.get(),
                                                                           receiver_, "scoreSubmissionResult"_ns);
+    runUntilCallsEnd(shakesToTaps ? 2 : 1);  // one at a time, so they arrive in order
   }
-  runUntilCallsEnd(2);
   std::vector<FakeGameService::Call> calls = service_.callsOf("scores_add");
   ASSERT_EQ(calls.size(), 2u);
   for (const FakeGameService::Call& call : calls) {
@@ -186,8 +187,12 @@ TEST_F(BBHConnectionTest, ContentThatIsDataIsUnarchivedWithPropertyListClassesOn
   ASSERT_TRUE(receiver_->deliveries[0].value);
   EXPECT_TRUE(receiver_->deliveries[0].value->isEqual(featured.get()));
 
-  // An archive that names another class to make is refused.
-  service_.answer("themeListings", FakeGameService::Answer::ok(archived(makeRef<BBHDownloadableItem>(featured))));
+  // An archive that names another class to make is refused, though that class would decode.
+  TestSong song = songWithTwoLevels();
+  Ref<NSData> chart = archived(song.track->midiFiles()->objectForKey(id(NSNumber::numberWithInt(1))));
+  ASSERT_TRUE(chart);
+  ASSERT_TRUE(castRef<KBMidiFile>(NSKeyedUnarchiver::unarchiveObjectWithData(chart)));
+  service_.answer("themeListings", FakeGameService::Answer::ok(chart));
   connection_->sendThemeListingsToKey(receiver_, "themes"_ns);
   runUntilCallsEnd(2);
   ASSERT_EQ(receiver_->deliveries.size(), 2u);
@@ -303,6 +308,7 @@ TEST_F(BBHConnectionTest, ASingleSongDeliversThePurchaseFirstOrTheSongOrNil) {
       EXPECT_EQ(value ? value->description() : "nil", each.value);
     }
     EXPECT_EQ(log.contains("get_track failed with: "), each.answer.code != 1);
+    EXPECT_FALSE(log.contains(kBBHDownloadableItemUniqueIdentifierKey));  // the status only
   }
 }
 
@@ -345,7 +351,8 @@ TEST_F(BBHConnectionTest, TheCareerServiceRepliesOnceWithTheOutcome) {
 }
 
 TEST_F(BBHConnectionTest, IsTheAwardKeepersServiceAndAsksReachabilityOfItsHost) {
-  EXPECT_EQ(BBHConnection::connection().get(), dynamic_cast<BBHConnection*>(BBHCareerService::sharedService()));
+  Ref<BBHConnection> shared = BBHConnection::connection();
+  EXPECT_EQ(shared.get(), dynamic_cast<BBHConnection*>(BBHCareerService::sharedService()));
   TestReachabilityFlags flags;
   EXPECT_FALSE(connection_->isGameServiceReachable());
   flags.flags["127.0.0.1"] = kReachabilityFlagsReachable;
