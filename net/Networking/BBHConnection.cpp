@@ -78,10 +78,17 @@ Ref<NSArray> downloadableItems(const id& content) {
 }
 
 Ref<NSArray> categoriesOf(const id& content) {
-  auto categories = NSMutableArray::array();
   auto dictionary = castRef<NSDictionary>(content);
   if (auto list = dictionary ? castRef<NSArray>(dictionary->objectForKey("categories")) : nullptr) return list;
-  return categories;
+  return NSArray::array();
+}
+
+// What a by-key reply is delivered to; the dictionary holds the receiver until then.
+Ref<NSMutableDictionary> deliveryTo(const id& receiver, const Ref<NSString>& key) {
+  auto delivery = NSMutableDictionary::dictionary();
+  delivery->setObjectForKey(receiver, "receiver");
+  delivery->setObjectForKey(key, "key");
+  return delivery;
 }
 
 // The chart bytes of the track's selected level (level 0 counts as 1 here).
@@ -131,13 +138,6 @@ Ref<BBHConnection> BBHConnection::connection() {
 
 // ---- delivery by key
 
-Ref<NSDictionary> BBHConnection::deliveryTo(const id& receiver, const Ref<NSString>& key) const {
-  auto delivery = NSMutableDictionary::dictionary();
-  delivery->setObjectForKey(receiver, "receiver");
-  delivery->setObjectForKey(key, "key");
-  return delivery;
-}
-
 void BBHConnection::sendByKey(std::string_view method, const Ref<NSDictionary>& parameters, const char* action,
                               const id& receiver, const Ref<NSString>& key) {
   _callRemoteMethodWithParameters(method, parameters)
@@ -167,7 +167,7 @@ void BBHConnection::cacheTrackListingsForCategory(const id& listings, NSInteger 
 
 void BBHConnection::sendTrackListingsForCategoryToKey(NSInteger category, const id& receiver, const Ref<NSString>& key) {
   if (id cached = cachedTrackListingsForCategory(category)) {
-    Ref<NSDictionary> delivery = deliveryTo(receiver, key);
+    Ref<NSMutableDictionary> delivery = deliveryTo(receiver, key);
     NSDelayedPerforming::performAfterDelay(id(this), Selector("deliverCachedTrackListings"), nullptr, 1.0,
                                            [delivery, cached] { deliver(delivery.get(), downloadableItems(cached)); });
     return;
@@ -267,7 +267,7 @@ void BBHConnection::sendRankingInformationToKey(const id& receiver, const Ref<NS
 void BBHConnection::sendDownloadableSongWithIdToKeyPurchaseKey(const Ref<NSString>& songID, const id& receiver,
                                                                const Ref<NSString>& key,
                                                                const Ref<NSString>& purchaseKey) {
-  auto delivery = NSMutableDictionary::dictionaryWithDictionary(deliveryTo(receiver, key));
+  Ref<NSMutableDictionary> delivery = deliveryTo(receiver, key);
   delivery->setObjectForKey(purchaseKey, "purchaseKey");
   _callRemoteMethodWithParameters("get_track", NSDictionary::dictionaryWithEntries({{"song_id", songID}}))
       ->returnTargetActionUserData(id(this), Selector("downloadableTrackReceived:userData:"), delivery);

@@ -10,7 +10,9 @@
 // While it lives it browses the local network for a local song server ("_gaffer._tcp"); once the
 // player accepts one, every later call goes there instead.
 
-#include <string>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "net/Networking/Backend/BackendConnection.h"
 #include "platform/foundation/FoundationTypes.h"
@@ -104,7 +106,6 @@ class BBHConnection : public BackendConnection,
   void careerSubmitted(BackendResponse* response, NSObject* reply);
 
  private:
-  Ref<NSDictionary> deliveryTo(const id& receiver, const Ref<NSString>& key) const;
   void sendByKey(std::string_view method, const Ref<NSDictionary>& parameters, const char* action, const id& receiver,
                  const Ref<NSString>& key);
   void startBrowsing();
