@@ -128,12 +128,13 @@ Ref<BBHConnection> BBHConnection::create() {
 }
 
 Ref<BBHConnection> BBHConnection::connection() {
-  static Ref<BBHConnection> shared = [] {
-    Ref<BBHConnection> made = create();
-    BBHCareerService::setSharedService(made.get());
+  // Never destroyed: the award keeper and late callbacks may reach it while the process ends.
+  static const Ref<BBHConnection>* shared = [] {
+    auto* made = new Ref<BBHConnection>(create());
+    BBHCareerService::setSharedService(made->get());
     return made;
   }();
-  return shared;
+  return *shared;
 }
 
 // ---- delivery by key
