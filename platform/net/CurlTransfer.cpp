@@ -13,6 +13,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/net/CookieStore.h"
 #include "platform/net/URLErrors.h"
 
 namespace {
@@ -63,6 +64,7 @@ CurlTransfer::CurlTransfer(Ref<NSURLRequest> request, Receiver receiver)
   std::string address(textOf(url->absoluteString()));
   curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+  CookieStore::attach(easy_);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, "BopBop");
   curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer turns of the loop for big downloads
