@@ -33,7 +33,8 @@ class BBHAccelerometer : public NSObject {
   static constexpr NSTimeInterval kRestingInterval = 0.2;
   static constexpr NSTimeInterval kAnsweringInterval = double(0.02f);
 
-  // initWithGame: with the game controller, whose game's time stamps the shakes.
+  // initWithGame: with the game controller, whose game's time stamps the shakes. Made with
+  // makeRef: a round of samples holds every instance.
   explicit BBHAccelerometer(const id& gameController);
   // Leaves the instance list and clears the platform accelerometer's delegate; the next instance
   // made sets it again.
