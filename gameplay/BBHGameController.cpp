@@ -41,7 +41,8 @@ Class* BBHGameController::gameViewClass() const { return BBHGameView::staticClas
 
 void BBHGameController::loadView() {
   auto view = castRef<BBHGameView>(gameViewClass()->createInstance());
-  view->setFrame(UIScreen::mainScreen()->applicationFrame());
+  // Without a GL context there is no view; the game then runs undrawn.
+  if (!view || !view->initWithFrame(UIScreen::mainScreen()->applicationFrame())) return;
   view->setUserInteractionEnabled(false);
   view->setDelegate(id(this));
   setView(view);
@@ -55,7 +56,7 @@ Ref<BBHGame> BBHGameController::makeGame(const Ref<NSDictionary>& settings) {
 
 void BBHGameController::setupGameWithSettings(const Ref<NSDictionary>& settings) {
   setGameSettings(settings);
-  gameView()->loadResources();
+  if (const auto view = gameView()) view->loadResources();
   game_ = nullptr;
   game_ = makeGame(settings);
   game_->setup();

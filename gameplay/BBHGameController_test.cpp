@@ -26,6 +26,10 @@
 
 class TestGameView : public BBHGameView {
   BOPBOP_CLASS(TestGameView, BBHGameView)
+  bool initWithFrame(CGRect frame) override {  // no GL surface: nothing is drawn here
+    setFrame(frame);
+    return true;
+  }
   void loadResources() override { ++loads; }
   void unloadResources() override { ++unloads; }
   int loads = 0;
@@ -34,12 +38,20 @@ class TestGameView : public BBHGameView {
 
 BOPBOP_REGISTER(TestGameView) {}
 
+// A view that refuses to be made, as one does without a GL context.
+class RefusedGameView : public BBHGameView {
+  BOPBOP_CLASS(RefusedGameView, BBHGameView)
+  bool initWithFrame(CGRect) override { return false; }
+};
+
+BOPBOP_REGISTER(RefusedGameView) {}
+
 namespace {
 
 class TestGameController : public BBHGameController {
  public:
   explicit TestGameController(std::vector<std::string>* log) : log_(log) {}
-  Class* gameViewClass() const override { return TestGameView::staticClass(); }
+  Class* gameViewClass() const override { return viewClass; }
   TestGame* game() const { return static_cast<TestGame*>(BBHGameController::game().get()); }
 
  protected:
@@ -49,6 +61,9 @@ class TestGameController : public BBHGameController {
 
  private:
   std::vector<std::string>* log_;
+
+ public:
+  Class* viewClass = TestGameView::staticClass();
 };
 
 // The application delegate's part: hears of the end and stops the game.
@@ -366,7 +381,21 @@ TEST(BBHGameControllerView, DefaultViewIsAGameView) {
   EXPECT_EQ(view->className(), "BBHGameView");
   EXPECT_EQ(view->frame(), CGRectMake(0, 20, 320, 460));
   EXPECT_FALSE(view->isUserInteractionEnabled());
+  EXPECT_EQ(controller->currentFrameRate(), 20);
+}
+
+TEST_F(BBHGameControllerTest, WithoutAViewTheGameStillRunsAndEnds) {
+  controller->viewClass = RefusedGameView::staticClass();
+  TestGame& game = startGame();
+  EXPECT_FALSE(controller->isViewLoaded());
+  heartbeats(3);
+  EXPECT_EQ(game.ticks, 3);
   EXPECT_EQ(controller->currentFrameRate(), 0);
+  game.time = game.duration + 1;
+  heartbeats(1);
+  EXPECT_EQ(owner->ends, std::vector<bool>{true});
+  controller->teardownGame();
+  EXPECT_EQ(log.back(), "teardown");
 }
 
 }  // namespace

@@ -37,8 +37,13 @@ class SessionInstrument : public GameTestInstrument {
   static id make(const Ref<KBMidiTrack>&) { return makeRef<SessionInstrument>(); }
 };
 
+// Counts what the game asks of its view; it has no GL surface, these tests draw nothing.
 class SessionView : public BBHGameView {
   BOPBOP_CLASS(SessionView, BBHGameView)
+  bool initWithFrame(CGRect frame) override {
+    setFrame(frame);
+    return true;
+  }
   void addPlayer(BBHGamePlayer* player) override { players.push_back(player); }
   void renderViewWithEntities(const Ref<NSArray>&) override { ++renders; }
   void shakeWithForce(vec3_s force) override { shakes.push_back(force); }

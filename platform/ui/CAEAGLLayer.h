@@ -6,9 +6,15 @@
 
 #include <GLES/gl.h>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLLayer.h"
 #include "platform/ui/CALayer.h"
+
+// Keys and values of the drawable properties.
+inline constexpr char kEAGLDrawablePropertyRetainedBacking[] = "kEAGLDrawablePropertyRetainedBacking";
+inline constexpr char kEAGLDrawablePropertyColorFormat[] = "kEAGLDrawablePropertyColorFormat";
+inline constexpr char kEAGLColorFormatRGBA8[] = "kEAGLColorFormatRGBA8";
 
 class CAEAGLLayer : public CALayer {
   BOPBOP_CLASS(CAEAGLLayer, CALayer)
@@ -18,6 +24,11 @@ class CAEAGLLayer : public CALayer {
 
   // Frames come from GL: there is nothing to draw into a backing.
   void display() override {}
+
+  // What a view asks of its frames. Ours are always RGBA8 and never retained, which is what the
+  // game asks for; the properties are kept for whoever reads them.
+  const Ref<NSDictionary>& drawableProperties() const noexcept { return drawableProperties_; }
+  void setDrawableProperties(Ref<NSDictionary> properties) { drawableProperties_ = std::move(properties); }
 
   // What the renderer sizes its renderbuffer from: the layer's bounds in pixels.
   Ref<GLLayer> drawable();
@@ -37,6 +48,7 @@ class CAEAGLLayer : public CALayer {
  private:
   bool framePresented(GLuint renderbuffer, int32_t width, int32_t height);
 
+  Ref<NSDictionary> drawableProperties_;
   Ref<GLLayer> drawable_ = makeRef<GLLayer>();
   Weak<GLContext> context_;
   GLuint frameRenderbuffer_ = 0;
