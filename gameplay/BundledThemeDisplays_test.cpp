@@ -13,7 +13,6 @@
 #include "gameplay/BBHStreakMeter.h"
 #include "gameplay/testing/BundledSong.h"
 #include "gameplay/testing/GameFixture.h"
-#include "platform/gl/GLHeadlessContext.h"
 #include "platform/graphics/PNGCodec.h"
 #include "platform/graphics/testing/ImageDifference.h"
 #include "scene/BBHRenderer.h"
@@ -42,16 +41,10 @@ class BundledThemeDisplaysTest : public SongPackageFixture {
     SongPackageFixture::SetUp();
     const std::filesystem::path song = copyBundledSongWithoutAudio(useSourceResourcesAsBundle(), documentsTracks());
     track = BBHTrack::createWithContentsOfDirectory(song.string());
-    context = GLHeadlessContext::create();
-    ASSERT_TRUE(context);
-    renderer = makeRef<BBHRenderer>(context, makeRef<GLLayer>());
-    renderer->recreateFramebuffer();
-    renderer->setClearColor({0, 0, 0, 255});
   }
   void TearDown() override {
     if (controller) controller->teardownGame();
     BBHShader::clearNamedShaders();
-    renderer = nullptr;
     BBHThemeCenter::resetSharedCenters();
     SongPackageFixture::TearDown();
   }
@@ -78,18 +71,20 @@ class BundledThemeDisplaysTest : public SongPackageFixture {
     castRef<BBHStreakMeter>(shown.brightStreakMeter())->setPortionSize(0.5f);
     castRef<BBHStreakMeter>(shown.dimStreakMeter())->setPortionSize(1.0f);
   }
+  // Drawn by the game's own view, whose context holds the theme's textures.
   GLFrame drawScoreLayer(BBHGame& game) {
+    const Ref<BBHRenderer>& renderer = controller->gameView()->renderer();
+    renderer->setClearColor({0, 0, 0, 255});
+    controller->gameView()->layoutSubviews();
     renderer->beginFrame();
     renderer->setFrameTime(0.1);
     game.childAtPath("Game/Score")->drawWithRenderer(renderer.get());
     renderer->endFrame();
-    return context->readPresentedFrame();
+    return renderer->context()->readPresentedFrame();
   }
 
   VirtualTimeScope time;
   Ref<BBHTrack> track;
-  Ref<GLHeadlessContext> context;
-  Ref<BBHRenderer> renderer;
   Ref<BBHGameController> controller;
 };
 

@@ -35,8 +35,3 @@ inline CGRect UIEdgeInsetsInsetRect(const CGRect& rect, const UIEdgeInsets& inse
 inline CGRect CGRectInset(const CGRect& rect, CGFloat dx, CGFloat dy) {
   return CGRectMake(rect.minX() + dx, rect.minY() + dy, rect.width() - 2 * dx, rect.height() - 2 * dy);
 }
-
-// Edges at the minimum count as inside, edges at the maximum do not.
-inline bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
-  return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
-}
