@@ -20,14 +20,6 @@ Ref<BBHGameplayRecording> recordingOf(std::initializer_list<std::pair<int32_t, d
   return makeRef<BBHGameplayRecording>(array.get(), bestStreak, hitPercentage);
 }
 
-Ref<NSData> archived(const id& root, NSPropertyListFormat format) {
-  auto archiver = makeRef<NSKeyedArchiver>();
-  archiver->setOutputFormat(format);
-  archiver->encodeObjectForKey(root, "root");
-  archiver->finishEncoding();
-  return archiver->encodedData();
-}
-
 Ref<NSData> dataOf(const std::string& text) {
   return NSData::dataWithBytes(text.data(), text.size());
 }
@@ -59,7 +51,8 @@ std::string recordingObject(int eventsUid, int classUid) {
 TEST(BBHGameplayRecordingTest, ARecordingReadsBackTheSameInBothForms) {
   Ref<BBHGameplayRecording> original = recordingOf({{150, 1.0 / 3.0}, {120, 2.718281828459045}, {270, 61.1}}, 17, 0.8125f);
   for (NSPropertyListFormat format : {NSPropertyListBinaryFormat_v1_0, NSPropertyListXMLFormat_v1_0}) {
-    Ref<BBHGameplayRecording> copy = BBHGameplayRecording::recordingFromArchive(archived(original, format));
+    Ref<BBHGameplayRecording> copy = BBHGameplayRecording::recordingFromArchive(
+        NSKeyedArchiver::archivedDataWithRootObject(original, nullptr, format));
     ASSERT_EQ(copy->scoreEvents()->count(), 3u) << format;
     for (NSUInteger i = 0; i < 3; ++i) {
       auto expected = castRef<BBHScoreEvent>(original->scoreEvents()->objectAtIndex(i));

@@ -30,8 +30,10 @@ NSKeyedArchiver::NSKeyedArchiver() : archive_(plist_new_dict()) {
   current_ = top_;
 }
 
-Ref<NSData> NSKeyedArchiver::archivedDataWithRootObject(const id& root, Ref<NSError>* error) {
+Ref<NSData> NSKeyedArchiver::archivedDataWithRootObject(const id& root, Ref<NSError>* error,
+                                                        NSPropertyListFormat format) {
   auto archiver = makeRef<NSKeyedArchiver>();
+  archiver->setOutputFormat(format);
   archiver->encodeObjectForKey(root, kRootKey);
   archiver->finishEncoding();
   if (archiver->error()) reportError(error, archiver->error());

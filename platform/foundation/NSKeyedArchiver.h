@@ -26,7 +26,8 @@ class NSKeyedArchiver : public NSCoder {
   ~NSKeyedArchiver() override;
 
   // Nil, with the error filled, when some object of the graph cannot be archived.
-  static Ref<NSData> archivedDataWithRootObject(const id& root, Ref<NSError>* error = nullptr);
+  static Ref<NSData> archivedDataWithRootObject(const id& root, Ref<NSError>* error = nullptr,
+                                                NSPropertyListFormat format = NSPropertyListBinaryFormat_v1_0);
   // Written atomically; false when archiving or writing fails.
   static bool archiveRootObjectToFile(const id& root, const std::string& path, Ref<NSError>* error = nullptr);
 

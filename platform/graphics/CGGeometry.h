@@ -40,6 +40,10 @@ inline CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}
 inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) {
   return {{x, y}, {width, height}};
 }
+// The right and bottom edges lie outside, so rectangles that share an edge share no point.
+inline bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
+  return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}
 
 struct CGAffineTransform {
   CGFloat a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

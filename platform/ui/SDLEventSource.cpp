@@ -39,6 +39,11 @@ int displayDescriptor(SDL_Window* window) {
   return -1;
 }
 
+// A finger that leaves the window never lifts inside it: it is cancelled where it left.
+bool onScreen(CGPoint point) {
+  return point.x >= 0 && point.x < kScreenWidth && point.y >= 0 && point.y < kScreenHeight;
+}
+
 uint64_t fingerNumber(SDL_TouchID device, SDL_FingerID finger) {
   const uint64_t number = uint64_t(device) * 1000003u ^ uint64_t(finger);
   return number == SDLEventSource::kMouseFinger ? number - 1 : number;
@@ -85,31 +90,44 @@ CGPoint SDLEventSource::mousePoint(int32_t x, int32_t y) const {
   return CGPointMake(CGFloat(x) * kScreenWidth / CGFloat(width), CGFloat(y) * kScreenHeight / CGFloat(height));
 }
 
+void SDLEventSource::cancelMouseFinger() {
+  mouseDown_ = false;
+  UIInjection::touch(kMouseFinger, UITouchPhaseCancelled, lastMousePoint_);
+}
+
 void SDLEventSource::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      const UITouchPhase phase = event.type == SDL_FINGERDOWN   ? UITouchPhaseBegan
+      const CGPoint point = CGPointMake(event.tfinger.x * kScreenWidth, event.tfinger.y * kScreenHeight);
+      const UITouchPhase phase = event.type == SDL_FINGERDOWN ? UITouchPhaseBegan
                                  : event.type == SDL_FINGERUP ? UITouchPhaseEnded
-                                                              : UITouchPhaseMoved;
-      UIInjection::touch(fingerNumber(event.tfinger.touchId, event.tfinger.fingerId), phase,
-                         CGPointMake(event.tfinger.x * kScreenWidth, event.tfinger.y * kScreenHeight));
+                                 : onScreen(point)            ? UITouchPhaseMoved
+                                                              : UITouchPhaseCancelled;
+      UIInjection::touch(fingerNumber(event.tfinger.touchId, event.tfinger.fingerId), phase, point);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
       mouseDown_ = event.type == SDL_MOUSEBUTTONDOWN;
-      UIInjection::touch(kMouseFinger, mouseDown_ ? UITouchPhaseBegan : UITouchPhaseEnded,
-                         mousePoint(event.button.x, event.button.y));
+      lastMousePoint_ = mousePoint(event.button.x, event.button.y);
+      UIInjection::touch(kMouseFinger, mouseDown_ ? UITouchPhaseBegan : UITouchPhaseEnded, lastMousePoint_);
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      UIInjection::touch(kMouseFinger, UITouchPhaseMoved, mousePoint(event.motion.x, event.motion.y));
+      lastMousePoint_ = mousePoint(event.motion.x, event.motion.y);
+      if (onScreen(lastMousePoint_)) {
+        UIInjection::touch(kMouseFinger, UITouchPhaseMoved, lastMousePoint_);
+      } else {
+        cancelMouseFinger();
+      }
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        if (mouseDown_) cancelMouseFinger();
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         mouseDown_ = false;
         UIInjection::focus(false);
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

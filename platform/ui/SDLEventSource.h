@@ -1,7 +1,8 @@
 #pragma once
 // SDL's events as input of the application, through UIInjection: a finger is a touch; the mouse
-// is one more finger while its left button is down; SDL's mouse copies of fingers are dropped;
-// focus changes resign or restore the active state (losing it cancels the touches); keys and
+// is one more finger while its left button is down; SDL's mouse copies of fingers are dropped; a
+// finger or the pressed mouse that leaves the window is cancelled, since its lift would never
+// come; focus changes resign or restore the active state (losing it cancels the touches); keys and
 // typed text go to UIInjection::key and ::text; a quit request ends the application's run.
 //
 // With a window, the display connection's descriptor is a run-loop source, so the loop wakes for
@@ -33,8 +34,10 @@ class SDLEventSource : public NSObject {
 
  private:
   CGPoint mousePoint(int32_t x, int32_t y) const;
+  void cancelMouseFinger();
 
   SDL_Window* window_;
   Ref<FileDescriptorSource> source_;
   bool mouseDown_ = false;
+  CGPoint lastMousePoint_;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/UITouchRouter.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/UITestScope.h"
 
@@ -116,6 +120,48 @@ TEST_F(SDLEventSourceTest, LosingTheFocusCancelsTouches) {
   ASSERT_EQ(pad->entries.size(), 2u);
   EXPECT_EQ(pad->entries[1].phase, "cancelled");
   EXPECT_FALSE(UIApplication::sharedApplication()->isActive());
+}
+
+// A finger whose lift the window will never see is cancelled where it leaves; what follows of it
+// reaches nobody.
+TEST_F(SDLEventSourceTest, FingersLeavingTheWindowAreCancelled) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave, after;
+  } cases[] = {
+      {"a finger moving past the edge",
+       [this] { finger(SDL_FINGERMOTION, 1.1f, 0.5f); },
+       [this] { finger(SDL_FINGERUP, 1.1f, 0.5f); }},
+      {"the pressed mouse leaving the window",
+       [this] {
+         SDL_Event leave{};
+         leave.type = SDL_WINDOWEVENT;
+         leave.window.event = SDL_WINDOWEVENT_LEAVE;
+         push(leave);
+       },
+       [this] { mouse(SDL_MOUSEBUTTONUP, 400, 100); }},
+      {"the pressed mouse dragged past the edge",
+       [this] { mouse(SDL_MOUSEMOTION, 100, -3); },
+       [this] {
+         mouse(SDL_MOUSEMOTION, 100, 50);
+         mouse(SDL_MOUSEBUTTONUP, 100, 50);
+       }},
+  };
+  for (const Case& c : cases) {
+    pad->entries.clear();
+    if (std::string(c.name).find("mouse") != std::string::npos) {
+      mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    } else {
+      finger(SDL_FINGERDOWN, 0.5f, 0.5f);
+    }
+    c.leave();
+    c.after();
+    source->pumpEvents();
+    ASSERT_EQ(pad->entries.size(), 2u) << c.name;
+    EXPECT_EQ(pad->entries[0].phase, "began") << c.name;
+    EXPECT_EQ(pad->entries[1].phase, "cancelled") << c.name;
+    EXPECT_EQ(touchRouterLiveTouchCount(), 0u) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UIWindow.h"
 
+UITouch::UITouch() = default;
+
+UITouch::~UITouch() = default;
+
 Ref<UIView> UITouch::view() const { return view_; }
 
 Ref<UIWindow> UITouch::window() const { return window_; }

@@ -23,7 +23,9 @@ enum UITouchPhase : int32_t {
 class UITouch : public NSObject {
   BOPBOP_CLASS(UITouch, NSObject)
 
-  UITouch() = default;
+  // Out of line: the view and window it keeps are only declared here.
+  UITouch();
+  ~UITouch() override;
 
   NSTimeInterval timestamp() const noexcept { return timestamp_; }
   UITouchPhase phase() const noexcept { return phase_; }

@@ -351,10 +351,7 @@ CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
   return CGRectApplyAffineTransform(rect, toScreen(source).concat(toScreen(this).inverted()));
 }
 
-bool UIView::pointInsideWithEvent(CGPoint point, UIEvent*) const {
-  const CGRect bounds = this->bounds();
-  return point.x >= bounds.minX() && point.x < bounds.maxX() && point.y >= bounds.minY() && point.y < bounds.maxY();
-}
+bool UIView::pointInsideWithEvent(CGPoint point, UIEvent*) const { return CGRectContainsPoint(bounds(), point); }
 
 Ref<UIView> UIView::hitTestWithEvent(CGPoint point, UIEvent* event) {
   if (isHidden() || alpha() < kHitTestAlphaThreshold || !userInteractionEnabled_) return nullptr;
