@@ -17,7 +17,10 @@ constexpr vec3_s kSecondPlayerGlowPosition{160, 55, 0};
 
 // ---- making ----
 
-BBHGamePlayer::BBHGamePlayer(const id& gameController) : BBHGameEntity(gameController) {}
+BBHGamePlayer::BBHGamePlayer(const id& gameController)
+    : BBHGameEntity(gameController), accelerometer_(makeRef<BBHAccelerometer>(gameController)) {
+  accelerometer_->setDelegate(this);
+}
 
 // ---- the game it plays ----
 
@@ -112,6 +115,7 @@ BOPBOP_REGISTER(BBHGamePlayer) {
   cls.property<&P::invulnerable>("invulnerable");
   cls.property<&P::havocAvailable>("havocAvailable");
   cls.property<&P::lastColumnHit>("lastColumnHit", {.storage = PropertyStorage::Assign});
+  cls.property<&P::accelerometer>("accelerometer");
   cls.property<&P::bonusTapLikelihood, &P::setBonusTapLikelihood>("bonusTapLikelihood");
   cls.property<&P::columns>("columns");
   cls.method<&P::addColumn>("addColumn:");

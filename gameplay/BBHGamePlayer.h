@@ -38,7 +38,8 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate, pub
   static constexpr double kMultiplierEventDelay = 0.5;
 
   // ---- making ----
-  // initWithGame: with the game controller.
+  // initWithGame: with the game controller; the player hears the shakes of an accelerometer of
+  // its own.
   explicit BBHGamePlayer(const id& gameController);
 
   // ---- input ----
@@ -117,6 +118,7 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate, pub
   void setPlayerNumber(int32_t playerNumber) noexcept;
   CGRect touchRect() const noexcept { return touchRect_; }
   void setTouchRect(CGRect touchRect) noexcept { touchRect_ = touchRect; }
+  const Ref<BBHAccelerometer>& accelerometer() const noexcept { return accelerometer_; }
   // The chance that a coming note becomes a bonus note; the game gives it to the trailing player.
   float bonusTapLikelihood() const noexcept { return bonusTapLikelihood_; }
   void setBonusTapLikelihood(float likelihood) noexcept { bonusTapLikelihood_ = likelihood; }
@@ -155,6 +157,7 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate, pub
   int32_t oldBestStreak_ = 0;
   int32_t totalHit_ = 0;
   double invulnerableTime_ = 0;
+  Ref<BBHAccelerometer> accelerometer_;
   bool havocAvailable_ = false;
   float bonusTapLikelihood_ = 0;
   Weak<BBHColumn> lastColumnHit_;

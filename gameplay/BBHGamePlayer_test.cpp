@@ -7,6 +7,7 @@
 
 #include "gameplay/testing/PlayerFixture.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/ui/UIAccelerometer.h"
 
 namespace {
 
@@ -181,7 +182,10 @@ TEST_F(BBHGamePlayerTest, AShakeEntersHavocWhoseFirstTwoSecondsForgiveMisses) {
   ASSERT_TRUE(first.havocAvailable());
   const int32_t dependence = BBHAccelerometer::dependenceCount();
   const std::string before = events(game);
-  first.receiveNewShake({{0, 0, 2}, 1, 1.0});
+  // A strong sideways sample of the device, through the player's own accelerometer.
+  BBHAccelerometer::classAccelerometerDidAccelerate(UIAccelerometer::sharedAccelerometer().get(),
+                                                    makeRef<UIAcceleration>(1.0, 0.0, 0.0, 0.0).get());
+  EXPECT_EQ(first.accelerometer()->lastEvent().shakeType, 1);
   EXPECT_EQ(first.scoreMultiplier(), 8);
   EXPECT_FALSE(first.havocAvailable());
   EXPECT_TRUE(first.invulnerable());
