@@ -12,7 +12,6 @@ Ref<NSNumber> BBHGameController::finishedDifficultyLevel() const {
 
 int32_t BBHGameController::finishedNumberOfPlayers() const { return game_ ? game_->numberOfPlayers() : 0; }
 
-// Hits and streaks are counted by the players' judging; until it reports them they read as 0.
 BBHFinishedPlayerResult BBHGameController::firstPlayerResult() const {
   BBHFinishedPlayerResult result;
   if (!game_) return result;
@@ -21,6 +20,9 @@ BBHFinishedPlayerResult BBHGameController::firstPlayerResult() const {
   if (!first) return result;
   result.score = first->score();
   result.numberOfNotes = first->taps() ? static_cast<int32_t>(first->taps()->count()) : 0;
+  result.hitFraction = first->hitPercentage();
+  result.bestStreak = first->bestStreak();
+  result.totalHit = first->totalHit();
   return result;
 }
 

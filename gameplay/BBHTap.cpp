@@ -33,8 +33,6 @@ constexpr double kHeldPulseInterval = 1.0;
 // Where the shake-hit image rises from.
 constexpr float kShakeImageY = 410;
 
-Ref<BBHShader> namedShader(const char* name) { return BBHShader::shaderNamed(NSString::stringWithUTF8String(name)); }
-
 // The shake type that hits each note type: shake 1 → note 1, shake 2 → note 3, shake 3 → note 2.
 int32_t noteTypeHitByShake(int32_t shakeType) {
   switch (shakeType) {
@@ -129,7 +127,7 @@ void BBHTap::removeFromParent() {
 }
 
 void BBHTap::becomeTouchable() {
-  touchable_ = true;
+  touchable_ = everTouchable_ = true;
   if (const Ref<BBHColumn> column = parentColumn()) column->tapBecameTouchable(this);
   if (isShakeNote()) BBHAccelerometer::changeDependenceCount(+1);
 }
@@ -157,7 +155,8 @@ void BBHTap::updateWithTimeDeltaTime(double t, double dt) {
   if (!held_) {
     const float d = float(std::fabs(t - startTime_));
     if (d < bt) {
-      if (!touchable_) becomeTouchable();
+      // Once only: a note hit and removed is still updated once before its lane lets it go.
+      if (!everTouchable_) becomeTouchable();
       grow(d, bt);
     } else {
       mesh_->setSize({kRestingSize, kRestingSize});

@@ -111,6 +111,7 @@ class BBHTap : public BBHGameEntity, public BBHTouchOwner {
   double lastTapHoldSpriteEmit_ = 0;
   double mostRecentTime_ = 0;
   bool touchable_ = false;
+  bool everTouchable_ = false;
   bool popped_ = false;
   bool missed_ = false;
   bool wasHeld_ = false;

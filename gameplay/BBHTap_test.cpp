@@ -101,6 +101,18 @@ TEST(BBHTap, TouchesHitOnlyInsideTheWindowAndTheRadiusOfTheHitLine) {
   }
 }
 
+TEST(BBHTap, AHitNoteUpdatedOnceMoreBeforeItsLaneLetsItGoIsNotTouchableAgain) {
+  Lane lane;
+  lane.play(9.9, 9.9);
+  ASSERT_TRUE(lane.tap->checkForTouch(lane.touchAt(10.0).get()));
+  EXPECT_EQ(lane.column->touchableTaps()->count(), 0u);
+  // The lane culls it only after updating it once more, still inside its window.
+  lane.play(9.95, 9.95);
+  EXPECT_FALSE(lane.tap->touchable());
+  EXPECT_EQ(lane.column->touchableTaps()->count(), 0u);
+  EXPECT_EQ(lane.column->maximumPossibleScore(), 150);
+}
+
 TEST(BBHTap, ALockedTouchCannotHitASecondNote) {
   Lane first, second;
   const auto touch = first.touchAt(10);

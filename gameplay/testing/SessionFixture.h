@@ -48,7 +48,9 @@ class SessionView : public BBHGameView {
   void renderViewWithEntities(const Ref<NSArray>&) override { ++renders; }
   void shakeWithForce(vec3_s force) override { shakes.push_back(force); }
   void setHavocModePercentage(float percentage) override { havocPercentages.push_back(percentage); }
+  float framesPerSecond() const override { return frameRate; }
   std::vector<BBHGamePlayer*> players;
+  float frameRate = 30;
   int renders = 0;
   std::vector<vec3_s> shakes;
   std::vector<float> havocPercentages;

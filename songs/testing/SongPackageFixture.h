@@ -78,12 +78,17 @@ class SongPackageFixture : public testing::Test {
       for (int i = 0; i < std::abs(notes); ++i) midi.noteOn(i ? 240 : 0, 0, 60, 100).noteOff(240, 0, 60);
       midi.marker(0, "INSTRUMENT:Tap").endOfTrack();
     }
+    return midiFile(midi, tempo);
+  }
+
+  // The chart the writer holds, read back as the song library reads it, at that tempo.
+  static Ref<KBMidiFile> midiFile(const MidiFileWriter& midi, double tempo) {
     std::string path = std::filesystem::temp_directory_path() / ("fixture-" + std::to_string(getpid()) + ".mid");
     EXPECT_TRUE(midi.writeTo(path));
     Ref<KBMidiFile> file = KBMidiFile::createWithContentsOfFile(path);
     std::filesystem::remove(path);
     EXPECT_TRUE(file);
-    file->setTempo(tempo);
+    if (file) file->setTempo(tempo);
     return file;
   }
 
