@@ -20,6 +20,7 @@
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/MPVolumeSettings.h"
+#include "platform/ui/UIModalPanel.h"
 #include "scene/BBHScene.h"
 
 // ---- doubles of the game's later parts, reached by name ----
@@ -85,6 +86,8 @@ class BBHGameControllerTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+    // Panels still fading out hold their windows until their timer, which no test waits for.
+    UIModalPanel::removeAllPanels();
     controller->stopGame();
   }
 

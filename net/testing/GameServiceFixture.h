@@ -20,6 +20,7 @@
 #include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIModalPanel.h"
 
 // A screen's stand-in: each value set on it by key, with the virtual time it came.
 class DeliveryReceiver : public NSObject {
@@ -50,6 +51,8 @@ class GameServiceFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+    // Panels still fading out hold their windows until their timer, which no test waits for.
+    UIModalPanel::removeAllPanels();
     NSBundle::setMainBundlePath("");
   }
 
