@@ -71,7 +71,7 @@ TEST_F(ChallengeReplayTest, EveryScoreOfEitherPlayerReachesTheMeter) {
   frameAt(game, 0.5);
   player(game, 0).setScore(75);
   frameAt(game, 1.0);
-  EXPECT_EQ(meter->updates, (std::vector<std::pair<int32_t, int32_t>>{{75, 0}, {150, 1}}));
+  EXPECT_EQ(meter->scores, (std::vector<std::pair<int32_t, int32_t>>{{75, 0}, {150, 1}}));
 }
 
 TEST_F(ChallengeReplayTest, APausedGameReplaysNothing) {
@@ -112,18 +112,18 @@ TEST_F(ChallengeReplayTest, AGameRecordedByOneGameIsReplayedByAnother) {
     EXPECT_EQ(friendPlayer.hitPercentage(), 0.75f);
     EXPECT_EQ(friendPlayer.finalScore(), 195);
     tearDownGames();
-    meter->updates.clear();
+    meter->scores.clear();
   }
 }
 
 TEST_F(ChallengeReplayTest, TheFinalScoreIsTheWholeRecordingsWithoutTellingTheMeter) {
   BBHGame& game = challenge(recordingOf({{150, 1.0}, {900, 60.0}}, 12, 0.5f)->archivedData());
   frameAt(game, 1.0);
-  meter->updates.clear();
+  meter->scores.clear();
   BBHAutomatedGamePlayer& replay = opponent(game);
   replay.performSelector(Selector("propogateFinalScore"));  // the game ended early
   EXPECT_EQ(replay.score(), 900);
-  EXPECT_TRUE(meter->updates.empty());
+  EXPECT_TRUE(meter->scores.empty());
   EXPECT_EQ(replay.bestStreak(), 12);
   EXPECT_EQ(replay.hitPercentage(), 0.5f);
 }

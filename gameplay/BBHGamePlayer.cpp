@@ -80,11 +80,6 @@ void BBHGamePlayer::addColumn(const Ref<BBHGameEntity>& column) {
   if (column) columns_->addObject(column);
 }
 
-Ref<BBHGame> BBHGamePlayer::game() {
-  const auto* controller = dynamic_cast<BBHGameController*>(gameController().get());
-  return controller ? controller->game() : nullptr;
-}
-
 void BBHGamePlayer::placeDisplay(Ref<BBHGameEntity>& field, const Ref<BBHGameEntity>& display) {
   if (field) field->removeFromParent();
   field = display;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "gameplay/testing/MeterDouble.h"
 #include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "scene/BBHGameEntity.h"
@@ -105,18 +106,3 @@ inline void NumberDisplayDouble::registerMembers(ClassBuilder<NumberDisplayDoubl
   cls.method<&NumberDisplayDouble::setNumber>("setNumber:");
 }
 
-class MeterDouble : public BBHGameEntity {
-  BOPBOP_CLASS(MeterDouble, BBHGameEntity)
-  void setPortionSize(float portion) { portions.push_back(portion); }
-  void updateScoreForPlayer(int32_t score, int32_t player) { scores.emplace_back(score, player); }
-  std::vector<float> portions;
-  std::vector<std::pair<int32_t, int32_t>> scores;
-};
-inline Class* MeterDouble::staticClass() {
-  static Class* const defined = ClassBuilder<MeterDouble>::define();
-  return defined;
-}
-inline void MeterDouble::registerMembers(ClassBuilder<MeterDouble>& cls) {
-  cls.method<&MeterDouble::setPortionSize>("setPortionSize:");
-  cls.method<&MeterDouble::updateScoreForPlayer>("updateScore:forPlayer:");
-}

@@ -1,6 +1,6 @@
 #pragma once
-// For game tests: a challenge meter that notes the scores it is told, by player. The real meter
-// is reached by selector as well, so this double answers the same one.
+// For game tests: a streak or challenge meter that notes the portions and the scores (by player)
+// it is told. The real meters are reached by selector as well, so this double answers the same.
 
 #include <cstdint>
 #include <utility>
@@ -12,9 +12,11 @@
 class MeterDouble : public BBHGameEntity {
   BOPBOP_CLASS(MeterDouble, BBHGameEntity)
 
-  void updateScoreForPlayer(int32_t score, int32_t player) { updates.emplace_back(score, player); }
+  void setPortionSize(float portion) { portions.push_back(portion); }
+  void updateScoreForPlayer(int32_t score, int32_t player) { scores.emplace_back(score, player); }
 
-  std::vector<std::pair<int32_t, int32_t>> updates;  // score, player
+  std::vector<float> portions;
+  std::vector<std::pair<int32_t, int32_t>> scores;  // score, player
 };
 
 inline Class* MeterDouble::staticClass() {
@@ -22,5 +24,6 @@ inline Class* MeterDouble::staticClass() {
   return defined;
 }
 inline void MeterDouble::registerMembers(ClassBuilder<MeterDouble>& cls) {
+  cls.method<&MeterDouble::setPortionSize>("setPortionSize:");
   cls.method<&MeterDouble::updateScoreForPlayer>("updateScore:forPlayer:");
 }
