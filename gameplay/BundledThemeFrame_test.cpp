@@ -74,7 +74,9 @@ class BundledThemeFrameTest : public SongPackageFixture {
 
   // The game of the kind started with the song's box, played on to the frame's time with a hit in
   // every lane whose notes are on screen a tenth of a second before, a streak of 20 and the heads-up numbers of a good game.
+  // The previous game is torn down first.
   BBHGame& play(const FrameCase& c) {
+    if (controller) controller->teardownGame();
     controller = makeRef<BBHGameController>();
     controller->view()->setFrame(UIScreen::mainScreen()->bounds());
     const auto settings = gameSettings(track, c.kind);
@@ -150,7 +152,6 @@ TEST_F(BundledThemeFrameTest, EveryKindOfEntityTheScriptAddsIsInPlay) {
 TEST_F(BundledThemeFrameTest, FrameMatchesTheGoldenImage) {
   for (const FrameCase& c : kFrames) {
     SCOPED_TRACE(c.name);
-    if (controller) controller->teardownGame();
     BBHGame& game = play(c);
     const GLFrame frame = draw(game);
     ASSERT_EQ(frame.width, 320);
