@@ -37,7 +37,9 @@ namespace {
 
 // The lane paths of the bonus mode; anything else at their path is left as it is.
 void giveShader(const Ref<BBHGameEntity>& entity, const char* name) {
-  if (auto* sprite = dynamic_cast<BBHSprite*>(entity.get())) sprite->setShader(BBHShader::shaderNamed(NSString::stringWithUTF8String(name)));
+  if (auto* sprite = dynamic_cast<BBHSprite*>(entity.get())) {
+    sprite->setShader(BBHShader::shaderNamed(NSString::stringWithUTF8String(name)));
+  }
 }
 
 // The shortest note that becomes a hold note, unless the script says otherwise.

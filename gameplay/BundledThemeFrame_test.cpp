@@ -73,7 +73,8 @@ class BundledThemeFrameTest : public SongPackageFixture {
   }
 
   // The game of the kind started with the song's box, played on to the frame's time with a hit in
-  // every lane whose notes are on screen a tenth of a second before, a streak of 20 and the heads-up numbers of a good game.
+  // every lane whose notes are on screen a tenth of a second before, a streak of 20 and the
+  // heads-up numbers of a good game.
   // The previous game is torn down first.
   BBHGame& play(const FrameCase& c) {
     if (controller) controller->teardownGame();
