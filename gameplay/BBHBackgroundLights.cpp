@@ -7,6 +7,9 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/SettingsList.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "scene/BBHDeformFunc.h"
+#include "scene/BBHShader.h"
+#include "scene/BBHSprite.h"
 
 namespace {
 
@@ -22,6 +25,10 @@ constexpr int32_t kFullSwingStreak = 60;
 constexpr float kSwingDegrees = 60.0f;
 constexpr float kNearEndFade = -0.2f;
 constexpr float kNearEndCalm = 0.1f;
+// The crowd: the local player's streak at which it moves fullest; one move is mostly up and
+// down, the other mostly sideways.
+constexpr float kFullCrowdStreak = 10.0f;
+constexpr float kCrowdCrossMotion = 0.1f;
 
 uint8_t byteOf(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
@@ -46,7 +53,9 @@ BBHBackgroundLights::BBHBackgroundLights(BBHGame* game) : BBHGameEntity(game ? g
 void BBHBackgroundLights::updateWithTimeDeltaTime(double time, double deltaTime) {
   if (const Ref<BBHGame> game = game_.lock(); game && visible() && spawnTime() <= time) {
     updateBackgroundSprite(time);
-    updateDiscoLights(time, game->isNearEnd(time));
+    const bool nearEnd = game->isNearEnd(time);
+    updateDiscoLights(time, nearEnd);
+    updateCrowd(nearEnd);
     lightBase_ = std::max(lightBase_ * lightBaseDecay_, kSettledBase);
   }
   BBHGameEntity::updateWithTimeDeltaTime(time, deltaTime);
@@ -89,6 +98,22 @@ void BBHBackgroundLights::updateDiscoLights(double time, bool nearEnd) {
   }
   lights->setRotation({0, 0, angle});
   lights->setAlpha(s * 0.8f + 0.2f);
+}
+
+void BBHBackgroundLights::updateCrowd(bool nearEnd) {
+  const Ref<BBHGame> game = game_.lock();
+  const auto people = castRef<BBHSprite>(game->childAtPath("Game/Background/People"));
+  const Ref<BBHShader> shader = people ? people->shader() : nullptr;
+  if (!shader || shader->deformationFunctions().size() != 2) return;
+  const Ref<BBHGamePlayer> player = game->firstPlayer();
+  float strength = std::min(static_cast<float>(player ? player->currentStreak() : 0) / kFullCrowdStreak, 1.0f);
+  if (nearEnd) strength *= kNearEndCalm;
+  BBHDeformFunc& bounce = *shader->deformationFunctions()[0];
+  bounce.params[0] = strength * kCrowdCrossMotion;
+  bounce.params[1] = strength;
+  BBHDeformFunc& sway = *shader->deformationFunctions()[1];
+  sway.params[0] = strength;
+  sway.params[1] = strength * kCrowdCrossMotion;
 }
 
 void BBHBackgroundLights::setLightColorFromList(const id& color) { lightColor_ = opaqueColorFromList(color); }

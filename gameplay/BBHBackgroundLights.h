@@ -2,9 +2,10 @@
 // The game's background light effects, an entity of the game that updates itself before the
 // rest of the scene: the background sprite glows in the light colour, flaring on every hit and
 // settling back to half brightness, and the disco lights swing with the players' streaks and the
-// song's tempo and calm down near the end. Either effect is skipped while the theme has no
-// entity for it ("Game/Background/BackgroundSprite" or the feedback setting
-// "backgroundSpritePath"; "Game/Background/DiscoLights").
+// song's tempo and calm down near the end, and the crowd moves to the first player's streak
+// through its shader's two moves. Each effect is skipped while the theme has no entity for it
+// ("Game/Background/BackgroundSprite" or the feedback setting "backgroundSpritePath";
+// "Game/Background/DiscoLights"; "Game/Background/People" with a shader of exactly two deforms).
 
 #include "platform/foundation/NSDictionary.h"
 #include "scene/BBHGameEntity.h"
@@ -32,6 +33,8 @@ class BBHBackgroundLights : public BBHGameEntity {
  private:
   void updateBackgroundSprite(double time);
   void updateDiscoLights(double time, bool nearEnd);
+  // Writes the directions of the crowd shader's moves, which every sprite of that shader shares.
+  void updateCrowd(bool nearEnd);
 
   Weak<BBHGame> game_;
   rgba_s lightColor_ = kStartColor;

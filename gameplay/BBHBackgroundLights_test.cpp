@@ -10,6 +10,8 @@
 #include "gameplay/BBHGame.h"
 #include "gameplay/testing/SessionFixture.h"
 #include "platform/foundation/NSNumber.h"
+#include "scene/BBHShader.h"
+#include "scene/BBHSprite.h"
 
 TEST_F(BBHGameTest, DiscoLightsSwingWithTheStreakAndTheTempo) {
   struct Case {
@@ -98,4 +100,65 @@ TEST_F(BBHGameTest, BackgroundFlaresOnAHitAndSettlesAtHalfBrightness) {
   frameAt(game, 5.3125);  // a quarter turn past 5.0: the peak
   EXPECT_EQ(background->color().r, 165);
   EXPECT_EQ(background->color().b, 82);
+}
+
+namespace {
+
+// The crowd's sprite under "Game/Background", its shader with this many moves.
+Ref<BBHShader> addCrowd(BBHGame& game, const Ref<BBHGameEntity>& background, int moves) {
+  const auto move = NSDictionary::dictionaryWithEntries({{"type", "move"}, {"waveForm", "sin"}, {"amplitude", 5}});
+  const auto deforms = NSMutableArray::array();
+  for (int i = 0; i < moves; ++i) deforms->addObject(move);
+  const Ref<BBHShader> shader = BBHShader::shaderWithSettings(NSDictionary::dictionaryWithEntries({{"deforms", deforms}}));
+  const auto people = makeRef<BBHSprite>(game.gameController(), shader, vec3_s{160, 416, 0});
+  people->setName(NSString::stringWithUTF8String("People"));
+  background->addChild(people);
+  background->attachNewChildren();
+  return shader;
+}
+
+}  // namespace
+
+TEST_F(BBHGameTest, CrowdMovesWithTheFirstPlayersStreakAndCalmsNearTheEnd) {
+  struct Case {
+    const char* name;
+    int32_t streak;
+    double time;
+    float strength;  // the first move's y and the second's x; the crossing parts are a tenth of it
+  };
+  const Case cases[] = {
+      {"no streak", 0, 1.0, 0.0f},
+      {"half way", 5, 1.0, 0.5f},
+      {"full at ten", 10, 1.0, 1.0f},
+      {"held at full", 45, 1.0, 1.0f},
+      {"near the end", 45, 101.0, 0.1f},  // two players: from 105.25 - 5
+  };
+  song->length = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BBHGame& game = makeGame({.players = 2, .challenge = true});
+    player(game, 0).setCurrentStreak(c.streak);
+    player(game, 1).setCurrentStreak(60);  // the opponent's streak moves nobody
+    const Ref<BBHShader> crowd = addCrowd(game, addPath(game, "Game/Background"), 2);
+    frameAt(game, c.time);
+    const auto& moves = crowd->deformationFunctions();
+    EXPECT_FLOAT_EQ(moves[0]->params[0], c.strength * 0.1f);
+    EXPECT_FLOAT_EQ(moves[0]->params[1], c.strength);
+    EXPECT_FLOAT_EQ(moves[1]->params[0], c.strength);
+    EXPECT_FLOAT_EQ(moves[1]->params[1], c.strength * 0.1f);
+  }
+}
+
+TEST_F(BBHGameTest, CrowdWithoutExactlyTwoMovesIsLeftAsItIs) {
+  for (const int moves : {1, 3}) {
+    SCOPED_TRACE(moves);
+    BBHGame& game = makeGame();
+    player(game, 0).setCurrentStreak(10);
+    const Ref<BBHShader> crowd = addCrowd(game, addPath(game, "Game/Background"), moves);
+    frameAt(game, 1.0);
+    for (const auto& move : crowd->deformationFunctions()) {
+      EXPECT_FLOAT_EQ(move->params[0], 0.0f);
+      EXPECT_FLOAT_EQ(move->params[1], 0.0f);
+    }
+  }
 }

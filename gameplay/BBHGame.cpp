@@ -24,9 +24,10 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/SettingsList.h"
-#include "platform/runtime/CallSite.h"
-#include "platform/runtime/Class.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIView.h"
+#include "scene/BBHShader.h"
+#include "scene/BBHSprite.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
 
@@ -34,21 +35,19 @@ namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
 
-// Shaders are found by name through the shader class, as scripts find them; nil while no shader
-// class is registered.
-id shaderNamed(std::string_view name) {
-  static CallSite<id(Ref<NSString>)> lookup("shaderNamed:");
-  NSObject* shaderClass = NSClassFromString("BBHShader");
-  return shaderClass ? lookup(shaderClass, NSString::stringWithUTF8String(name)) : nullptr;
-}
-
-void giveShader(NSObject* entity, std::string_view name) {
-  static CallSite<void(id)> setShader("setShader:");
-  if (entity) setShader(entity, shaderNamed(name));
+// The lane paths of the bonus mode; anything else at their path is left as it is.
+void giveShader(const Ref<BBHGameEntity>& entity, const char* name) {
+  if (auto* sprite = dynamic_cast<BBHSprite*>(entity.get())) {
+    sprite->setShader(BBHShader::shaderNamed(NSString::stringWithUTF8String(name)));
+  }
 }
 
 // The shortest note that becomes a hold note, unless the script says otherwise.
 constexpr double kShortestHoldNote = 0.2;
+// The song's information box at the start: over the scene, drifting up and fading out.
+constexpr int32_t kInfoSpriteSortOrder = 150;
+constexpr vec3_s kInfoSpriteAcceleration{0, -30, 0};
+constexpr float kInfoSpriteAlphaVelocity = -0.48f;
 // Seconds before the duration within which a played game counts as played to the end of its song.
 constexpr double kEndOfSongMargin = 2.0;
 
@@ -186,8 +185,21 @@ void BBHGame::buildGameDrivers() {
 // ---- start -------------------------------------------------------------------------------------
 
 void BBHGame::start() {
+  if (!rules_.challengeMode()) addInfoSprite();
   start_.start(*this, clock_, rules_.challengeMode(), paused_);
   lastHitTime_ = NSDate::date();
+}
+
+void BBHGame::addInfoSprite() {
+  const auto view = castRef<UIView>(gameSettings_->objectForKey(kBBHGameInfoView));
+  if (!view) return;
+  const Ref<BBHShader> shader = BBHShader::simpleShaderWithContentsOfView(view);
+  shader->setSortOrder(kInfoSpriteSortOrder);
+  const CGPoint centre = view->center();
+  const auto sprite = makeRef<BBHSprite>(gameController(), shader, vec3_s{float(centre.x), float(centre.y), 0});
+  sprite->setAccel(kInfoSpriteAcceleration);
+  sprite->setAlphaVel(kInfoSpriteAlphaVelocity);
+  addChild(sprite);
 }
 
 void BBHGame::syncedStart() { BBHGameStart::go(*this, clock_, paused_); }
@@ -289,12 +301,12 @@ void BBHGame::setFeedbackSettings(const Ref<NSDictionary>& settings) {
 void BBHGame::enterHavocMode() {
   if (isTwoPeople()) return;
   havocMode_ = true;
-  giveShader(childAtPath("Game/Columns/Paths").get(), "paths_havoc");
+  giveShader(childAtPath("Game/Columns/Paths"), "paths_havoc");
 }
 
 void BBHGame::exitHavocMode() {
   if (isTwoPeople()) return;
-  giveShader(childAtPath("Game/Columns/Paths").get(), "paths");
+  giveShader(childAtPath("Game/Columns/Paths"), "paths");
   havocMode_ = false;
 }
 

@@ -186,6 +186,8 @@ class BBHGame : public BBHGameEntity {
   void handOutNotes();
   void buildGameDrivers();
   void updateGameLevel(double time);
+  // Outside challenges: the settings' information box as a sprite that drifts up and fades.
+  void addInfoSprite();
 
   Ref<NSDictionary> gameSettings_;
   BBHGameStart start_;

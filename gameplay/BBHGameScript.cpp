@@ -6,8 +6,7 @@
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNumber.h"
-#include "platform/runtime/CallSite.h"
-#include "platform/runtime/Class.h"
+#include "scene/BBHShader.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
 
@@ -42,8 +41,7 @@ Ref<BBHLuaContext> BBHGameScript::makeHost(const id& game) {
 }
 
 Ref<NSString> BBHGameScript::run(BBHLuaContext& host, int32_t level) {
-  static CallSite<void(Ref<BBHLuaContext>)> expose("exposeFunctionalityToLuaContext:");
-  if (NSObject* shaderClass = NSClassFromString("BBHShader")) expose(shaderClass, Ref<BBHLuaContext>(&host));
+  BBHShader::exposeFunctionalityToLuaContext(id(&host));
   std::string text = textOfFile(NSBundle::mainBundle()->pathForResourceOfType("game_defaults", "cfg"));
   text += textOfFile(BBHThemeCenter::currentCenter()->pathForResource("theme.cfg"));
   Ref<NSString> fingerprint = NSString::stringWithUTF8String(md5Hex(text));

@@ -15,6 +15,8 @@
 #include "gameplay/testing/TestFiles.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLogCapture.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
 #include "songs/BBHThemeCenter.h"
 
 TEST_F(BBHGameScriptTest, FingerprintIsTheMd5OfExactlyTheJoinedText) {
@@ -162,17 +164,21 @@ class BundledThemeGameTest : public BBHGameScriptTest {
     NSBundle::setMainBundlePath(std::string(source ? source : ".") + "/resources");
     BBHThemeCenter::resetSharedCenters();
   }
-  // A few frames, a streak and the end of the game; the log holds no script error, and no other
-  // line than the ones for entity classes that are still to come.
+  // A few frames, a streak, the 8x mode and a miss that ends it, and the end of the game: every
+  // entity the theme asks for is made, and nothing is logged.
   BBHGame& play(const Kind& kind) {
     NSLogCapture log;
     BBHGame& game = makeGameOfKind(kind);
+    const id first = game.players()->objectAtIndex(0);
     for (double t = 0.1; t < 1.0; t += 0.1) game.updateWithTimeDeltaTime(t, 0.1);
-    game.callFunctionArguments("playerReachedStreakOf10", NSArray::arrayWithObject(game.players()->objectAtIndex(0)));
+    game.callFunctionArguments("playerReachedStreakOf10", NSArray::arrayWithObject(first));
+    game.callFunctionArguments("playerReachedScoreMultiplier", NSArray::arrayWithVector({first, NSNumber::numberWithInt(8)}));
+    EXPECT_EQ(game.useQuasarFeedback(), !(kind.players == 2 && !kind.challenge));
+    game.callFunctionArguments("playerMissedTap", NSArray::arrayWithVector({first, NSNull::null(), NSNumber::numberWithInt(12)}));
+    EXPECT_FALSE(game.useQuasarFeedback());
+    for (double t = 1.0; t < 2.0; t += 0.1) game.updateWithTimeDeltaTime(t, 0.1);
     game.finish();
-    for (const std::string& line : log.lines()) {
-      EXPECT_NE(line.find("is not available in this game yet"), std::string::npos) << line;
-    }
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
     EXPECT_TRUE(game.childAtPath("Game"));
     EXPECT_TRUE(game.feedbackSettings());
     EXPECT_TRUE(game.useDefaultFeedback());
@@ -200,7 +206,7 @@ TEST_F(BundledThemeGameTest, EveryKindOfGameBuildsTheScenePartsTheGameLooksFor) 
     SCOPED_TRACE(describe(kind));
     BBHGame& game = play(kind);
     for (const char* path : {"Game/Background/BackgroundSprite", "Game/Background/DiscoLights", "Game/Background/People",
-                             "Game/Columns/Paths", "Game/FeedbackLayer", "Game/Score"}) {
+                             "Game/Columns/Paths", "Game/FeedbackLayer", "Game/Score", "screen_intro/Foreground"}) {
       EXPECT_TRUE(game.childAtPath(path)) << path;
     }
     const bool twoPeople = kind.players == 2 && !kind.challenge;

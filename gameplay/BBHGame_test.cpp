@@ -11,6 +11,8 @@
 #include "gameplay/testing/SessionFixture.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSNull.h"
+#include "scene/BBHShader.h"
+#include "scene/BBHSprite.h"
 #include "songs/BBHTheme.h"
 #include "songs/BBHThemeCenter.h"
 
@@ -144,6 +146,33 @@ TEST_F(BBHGameTest, BonusModeActsWithOnePlayerOrInAChallenge) {
       EXPECT_FLOAT_EQ(viewOf(game).shakes[0].x, 5.0f);
     }
   }
+}
+
+TEST_F(BBHGameTest, BonusModeSwapsTheLanePathsShader) {
+  const Ref<BBHShader> paths = BBHShader::shaderWithSettings(NSDictionary::dictionaryWithEntries({{"name", "paths"}}));
+  const Ref<BBHShader> havoc = BBHShader::shaderWithSettings(NSDictionary::dictionaryWithEntries({{"name", "paths_havoc"}}));
+  for (const PlayerCountCase& c : kPlayerCounts) {
+    SCOPED_TRACE(c.name);
+    BBHGame& game = makeGame(c.kind);
+    const Ref<BBHGameEntity> columns = addPath(game, "Game/Columns");
+    const auto sprite = makeRef<BBHSprite>(game.gameController(), paths, vec3_s{160, 240, 0});
+    sprite->setName(NSString::stringWithUTF8String("Paths"));
+    columns->addChild(sprite);
+    columns->attachNewChildren();
+    game.enterHavocMode();
+    EXPECT_EQ(sprite->shader(), c.twoPeople ? paths : havoc);
+    game.exitHavocMode();
+    EXPECT_EQ(sprite->shader(), paths);
+  }
+  BBHShader::clearNamedShaders();
+}
+
+TEST_F(BBHGameTest, ScriptSeesTheShaderConstants) {
+  writeScripts(kDefaults,
+               "constants = table.concat({ AdditiveBlend, NoBlend, tostring(NonLoopingAnimation), tostring(MeshClock),\n"
+               "                           tostring(InverseTransform), AlphaProperty }, \",\")\n");
+  BBHGame& game = makeGame();
+  EXPECT_EQ(script(game, "constants"), "AdditiveBlend,NoBlend,1,1,1,AlphaProperty");
 }
 
 TEST_F(BBHGameTest, BrokenStreakWithoutAMultiplierDoesNotShake) {

@@ -13,6 +13,7 @@
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHTap.h"
 #include "gameplay/testing/BundledSong.h"
+#include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/gl/GLHeadlessContext.h"
@@ -150,4 +151,34 @@ TEST_F(BundledThemeLanesTest, LanesDrawTheirPlainNotesInOneSubmissionAndBonusNot
     }
   }
   EXPECT_TRUE(differs);
+}
+
+TEST_F(BundledThemeLanesTest, HitsInEveryLaneShowTheirFeedbackWithoutComplaint) {
+  ASSERT_EQ(lanes().size(), 4u);
+  auto& player = static_cast<BBHGamePlayer&>(*game().players()->objectAtIndex(0));
+  const Ref<BBHGameEntity> columns = game().childAtPath("Game/Columns");
+  const Ref<BBHGameEntity> foreground = game().childAtPath("screen_intro/Foreground");
+  ASSERT_TRUE(columns && foreground);
+  struct Variant {
+    const char* name;
+    bool quasar;
+  };
+  for (const Variant& variant : {Variant{"default", false}, Variant{"8x bursts", true}}) {
+    SCOPED_TRACE(variant.name);
+    game().setUseQuasarFeedback(variant.quasar);
+    for (const auto& lane : lanes()) {
+      SCOPED_TRACE(lane->claimedNote());
+      ASSERT_GT(lane->taps()->count(), 0u);
+      const auto tap = castRef<BBHTap>(lane->taps()->objectAtIndex(0));
+      const size_t splashes = columns->children().size(), bursts = foreground->children().size();
+      NSLogCapture log;
+      player.tapWasHitWithMargin(tap.get(), 0.02f);
+      EXPECT_EQ(log.lines(), std::vector<std::string>{});
+      // The default variant splashes in the lanes' layer, the themed one bursts in the foreground.
+      columns->attachNewChildren();
+      foreground->attachNewChildren();
+      EXPECT_EQ(columns->children().size() > splashes, !variant.quasar);
+      EXPECT_EQ(foreground->children().size() > bursts, variant.quasar);
+    }
+  }
 }

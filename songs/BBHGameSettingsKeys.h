@@ -9,3 +9,5 @@ inline constexpr char kBBHGameSecondPlayerRecording[] = "secondPlayerRecording";
 inline constexpr char kBBHGameLiveEnabled[] = "liveEnabled";
 inline constexpr char kBBHGameShakesDisabled[] = "shakesDisabled";
 inline constexpr char kBBHGameChallengeId[] = "challengeId";
+// The song information box shown while the game loads (a view).
+inline constexpr char kBBHGameInfoView[] = "infoView";

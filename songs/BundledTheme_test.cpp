@@ -334,7 +334,7 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.label; }
 
-const std::vector<std::string> kOnePlayerLanes = {"0:60", "0:62", "0:64", "0:74"};
+const std::vector<std::string> kOnePlayerLanes = {"0:60", "0:62", "0:64", "0:65"};
 
 const std::vector<Scenario> kScenarios = {
     {"OnePlayer", 1, 0, 0, 0, false, kOnePlayerLanes},
@@ -351,13 +351,15 @@ const char* const kLookedUpPaths[] = {"Game/Columns/Paths",
                                       "Game/Background/People",
                                       "Game/FeedbackLayer",
                                       "Game/Score",
-                                      "Game/Columns"};
+                                      "Game/Columns",
+                                      "screen_intro/Foreground"};
 
 const char* const kShadersAskedFor[] = {
     "paths",           "paths_havoc",       "gold_ball",           "silver_ball",        "whiteglow",
     "vertical_glow",   "bonus_feedback",    "tap_splash",          "tap_splash_red",     "tap_splash_green",
     "tap_splash_blue", "left_flash_shader", "center_flash_shader", "right_flash_shader", "score_glow",
-    "great_image",     "2x_multiplier",     "3x_multiplier",       "4x_multiplier",      "havoc_available"};
+    "great_image",     "2x_multiplier",     "3x_multiplier",       "4x_multiplier",      "havoc_available",
+    "quasar_feedback_shader", "quasar_glow_shader"};
 
 // A fresh state of the project's Lua with the harness and the scenario.
 class ScriptRun {
@@ -448,7 +450,7 @@ TEST_P(BundledThemeGame, BuildsTheSceneTheGameLooksUp) {
 INSTANTIATE_TEST_SUITE_P(Games, BundledThemeGame, testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(BundledTheme, EveryImageOfTheFolderIsNamedByTheScript) {
+TEST(BundledTheme, EveryImageAndSoundOfTheFolderIsNamedByTheScript) {
   std::set<std::string> named;
   for (const Scenario& scenario : kScenarios) {
     ScriptRun script(scenario);
@@ -461,7 +463,7 @@ TEST(BundledTheme, EveryImageOfTheFolderIsNamedByTheScript) {
   std::set<std::string> images;
   for (const auto& entry : std::filesystem::directory_iterator(themeFolder())) {
     std::string extension = entry.path().extension().string();
-    if (extension == ".png" || extension == ".jpg") images.insert(entry.path().filename().string());
+    if (extension == ".png" || extension == ".jpg" || extension == ".wav") images.insert(entry.path().filename().string());
   }
   EXPECT_EQ(images, named);
 }

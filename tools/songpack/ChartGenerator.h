@@ -28,11 +28,12 @@ class ChartGenerator {
   static constexpr int kFirstLevel = 1;
   static constexpr int kLastLevel = 4;
 
-  // The note numbers the lanes claim: three lanes left to right, and the shake lane.
+  // The note numbers the lanes claim: three lanes left to right, and the shake lane (the centre's
+  // second note, so that its hits look like the middle lane's).
   static constexpr int kLeftLaneNote = 60;
   static constexpr int kMiddleLaneNote = 62;
   static constexpr int kRightLaneNote = 64;
-  static constexpr int kShakeNote = 74;
+  static constexpr int kShakeNote = 65;
   // The notes of the beat track.
   static constexpr int kKickNote = 36;
   static constexpr int kSnareNote = 38;
