@@ -1,10 +1,12 @@
-// Two whole games in one process, each through its own game controller and drawn view, with the
-// fingers and shakes injected through the UI layer at every note's time: the second game, set up
-// after the first has ended and been torn down, is judged like the first.
+// Whole games one after another in one process, each through its own game controller and drawn
+// view, with the fingers and shakes injected through the UI layer at every note's time: a game set
+// up after another has ended and been torn down is judged like it, and finds the accelerometer
+// at rest.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "gameplay/BBHGamePlayer.h"
@@ -48,12 +50,14 @@ std::vector<Action> perfectPlayOf(const BBHGamePlayer& player) {
 
 struct Results {
   int32_t notes, totalHit, score, bestStreak;
+  // The shake sampling's dependence count as the game ended, before its teardown.
+  int32_t dependenceAtEnd;
   bool operator==(const Results&) const = default;
 };
 
 void PrintTo(const Results& results, std::ostream* out) {
   *out << "{notes " << results.notes << ", hit " << results.totalHit << ", score " << results.score << ", best streak "
-       << results.bestStreak << "}";
+       << results.bestStreak << ", dependence at the end " << results.dependenceAtEnd << "}";
 }
 
 class BBHGameControllerSecondGameTest : public PlayerTest {
@@ -71,8 +75,9 @@ class BBHGameControllerSecondGameTest : public PlayerTest {
     touchRouterReset();
   }
 
-  // A whole game played perfectly on its own controller and drawn view, from setup to teardown.
-  Results playPerfectly() {
+  // A whole game played perfectly on its own controller and drawn view, from setup to teardown;
+  // with `endAt`, "End Game" is chosen at that song time.
+  Results playPerfectly(double endAt = std::numeric_limits<double>::infinity()) {
     // The theme's shader of hold tails, as a theme registers it for each game.
     BBHShader::registerShaderForName(makeRef<BBHShader>(), "hold_tail"_ns);
     const auto controller = makeRef<BBHGameController>();
@@ -88,6 +93,7 @@ class BBHGameControllerSecondGameTest : public PlayerTest {
     const int endsBefore = owner->ends;
     controller->startGame();
     for (const Action& action : actions) {
+      if (action.at >= endAt) break;
       while (game.gameTime() < action.at) time.runFor(BBHGameController::kHeartbeatInterval / 3);
       switch (action.kind) {
         case Action::kDown: UIInjection::touch(action.finger, UITouchPhaseBegan, action.where); break;
@@ -95,9 +101,14 @@ class BBHGameControllerSecondGameTest : public PlayerTest {
         case Action::kShake: UIInjection::accelerometerSample(1, 0, 0); break;
       }
     }
-    time.runFor(game.gameDuration() + 1.0 - game.gameTime());
+    if (endAt < game.gameDuration()) {
+      while (game.gameTime() < endAt) time.runFor(BBHGameController::kHeartbeatInterval / 3);
+      controller->setGameShouldEnd(true);
+    }
+    time.runFor(std::max(game.gameDuration() + 1.0 - game.gameTime(), 0.1));
     EXPECT_EQ(owner->ends, endsBefore + 1);
-    const Results results{int32_t(first.taps()->count()), first.totalHit(), first.score(), first.bestStreak()};
+    const Results results{int32_t(first.taps()->count()), first.totalHit(), first.score(), first.bestStreak(),
+                          BBHAccelerometer::dependenceCount()};
     controller->teardownGame();
     return results;
   }
@@ -122,4 +133,27 @@ TEST_F(BBHGameControllerSecondGameTest, ASecondGameAfterAFinishedOneIsJudgedLike
   EXPECT_EQ(first.bestStreak, first.notes);
   const Results second = playPerfectly();
   EXPECT_EQ(second, first);
+}
+
+TEST_F(BBHGameControllerSecondGameTest, AGameThatGoesGivesBackTheFasterShakeSamplingItHeld) {
+  struct Case {
+    const char* name;
+    std::vector<ChartNote> chart;
+    double songLength, endAt;
+  };
+  std::vector<ChartNote> fiftyTwoNotes;
+  for (int i = 0; i < 52; ++i) fiftyTwoNotes.push_back({kLanePitches[i % 3], 2.0 + 0.25 * i});
+  const Case cases[] = {
+      {"the Havoc mode available at the song's end", fiftyTwoNotes, 16.0, std::numeric_limits<double>::infinity()},
+      {"ended while a shake note can be hit", {{kLanePitches[0], 2.0}, {kLanePitches[3], 3.0}}, 5.0, 2.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    track = songOf(c.chart);
+    ASSERT_FALSE(audio_test::makeSong(track->trackPath()->utf8(), c.songLength).empty());
+    const int32_t before = BBHAccelerometer::dependenceCount();
+    EXPECT_EQ(playPerfectly(c.endAt).dependenceAtEnd, before + 1);
+    EXPECT_EQ(BBHAccelerometer::dependenceCount(), before);
+    EXPECT_EQ(UIAccelerometer::sharedAccelerometer()->updateInterval(), BBHAccelerometer::kRestingInterval);
+  }
 }
