@@ -142,10 +142,10 @@ TEST_F(BBHGameControllerSecondGameTest, AGameThatGoesGivesBackTheFasterShakeSamp
     double songLength, endAt;
   };
   std::vector<ChartNote> fiftyTwoNotes;
-  for (int i = 0; i < 52; ++i) fiftyTwoNotes.push_back({kLanePitches[i % 3], 2.0 + 0.25 * i});
+  for (int i = 0; i < 52; ++i) fiftyTwoNotes.push_back({kLanePitches[i % 3], 1.5 + 0.2 * i});
   const Case cases[] = {
-      {"the Havoc mode available at the song's end", fiftyTwoNotes, 16.0, std::numeric_limits<double>::infinity()},
-      {"ended while a shake note can be hit", {{kLanePitches[0], 2.0}, {kLanePitches[3], 3.0}}, 5.0, 2.9},
+      {"the Havoc mode available at the song's end", fiftyTwoNotes, 12.5, std::numeric_limits<double>::infinity()},
+      {"ended while a shake note can be hit", {{kLanePitches[0], 2.0}, {kLanePitches[3], 3.0}}, 4.0, 2.9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
