@@ -52,7 +52,8 @@ BBHAccelerometer::BBHAccelerometer(const id& gameController)
 
 BBHAccelerometer::~BBHAccelerometer() {
   std::erase(classState().instances, this);
-  deviceAccel_->setDelegate(nullptr);
+  // Every instance hears the samples through the one delegate: only the last to go stops them.
+  if (classState().instances.empty()) deviceAccel_->setDelegate(nullptr);
 }
 
 void BBHAccelerometer::setDelegate(BBHAccelerometerDelegate* delegate) {

@@ -36,8 +36,8 @@ class BBHAccelerometer : public NSObject {
   // initWithGame: with the game controller, whose game's time stamps the shakes. Made with
   // makeRef: a round of samples holds every instance.
   explicit BBHAccelerometer(const id& gameController);
-  // Leaves the instance list and clears the platform accelerometer's delegate; the next instance
-  // made sets it again.
+  // Leaves the instance list; the last instance to go clears the platform accelerometer's
+  // delegate, and the next instance made sets it again.
   ~BBHAccelerometer() override;
 
   // The player; an object delegate is held weakly, and nil stops the reports.

@@ -148,13 +148,19 @@ TEST_F(BBHAccelerometerTest, EveryLiveInstanceHearsEveryKeyShakeInTheOrderMade) 
   EXPECT_EQ(log, (std::vector<std::string>{"first:2", "second:2", "first:3", "second:3"}));
 }
 
-TEST_F(BBHAccelerometerTest, InstanceLeavesTheListWhenItsOwnerLetsItGo) {
+TEST_F(BBHAccelerometerTest, InstanceLeavesTheListWhenItsOwnerLetsItGoAndTheLastStopsTheSamples) {
   auto other = makeRef<BBHAccelerometer>(controller);
   EXPECT_EQ(BBHAccelerometer::instances().size(), 2u);
-  EXPECT_TRUE(UIAccelerometer::sharedAccelerometer()->delegate());
   other = nullptr;
   EXPECT_EQ(BBHAccelerometer::instances(), (std::vector<Ref<BBHAccelerometer>>{accelerometer}));
-  EXPECT_FALSE(UIAccelerometer::sharedAccelerometer()->delegate()) << "going clears the platform's delegate";
+  // The one still there hears the device as before.
+  UIInjection::key(UIKey::right);
+  ui.runFor(0.25);
+  ASSERT_EQ(recorder->shakes.size(), 1u) << "another player's accelerometer going must not silence this one";
+  EXPECT_EQ(recorder->shakes[0].shakeType, 1);
+  accelerometer = nullptr;
+  EXPECT_TRUE(BBHAccelerometer::instances().empty());
+  EXPECT_FALSE(UIAccelerometer::sharedAccelerometer()->delegate()) << "the last going clears the platform's delegate";
   UIAccelerometer::sharedAccelerometer()->setUpdateInterval(1);
   const auto next = makeRef<BBHAccelerometer>(controller);
   EXPECT_TRUE(UIAccelerometer::sharedAccelerometer()->delegate());

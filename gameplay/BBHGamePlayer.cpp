@@ -22,6 +22,8 @@ BBHGamePlayer::BBHGamePlayer(const id& gameController)
   accelerometer_->setDelegate(this);
 }
 
+BBHGamePlayer::~BBHGamePlayer() { withdrawHavoc(); }
+
 // ---- the game it plays ----
 
 BBHGameController* BBHGamePlayer::controller() const {

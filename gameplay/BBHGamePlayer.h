@@ -41,6 +41,8 @@ class BBHGamePlayer : public BBHGameEntity, public BBHAccelerometerDelegate, pub
   // initWithGame: with the game controller; the player hears the shakes of an accelerometer of
   // its own.
   explicit BBHGamePlayer(const id& gameController);
+  // A Havoc mode still available when the player goes gives back the faster sampling it held.
+  ~BBHGamePlayer() override;
 
   // ---- input ----
   // The game view routes the touches inside touchRect here; shakes come from the accelerometer.

@@ -246,7 +246,7 @@ TEST_F(BBHGameViewTest, PauseAreaWinsOverEveryPlayerRectangle) {
   EXPECT_EQ(menu->shownFor.size(), 1u);
 }
 
-TEST_F(BBHGameViewTest, PointInTwoPlayersRectanglesMakesATouchForEach) {
+TEST_F(BBHGameViewTest, PointInTwoPlayersRectanglesMakesATouchForEachAndTheLiftEndsBoth) {
   const auto lower = addPlayer(CGRectMake(0, 200, 320, 280)), upper = addPlayer(CGRectMake(0, 0, 320, 260));
   const auto neither = addPlayer(CGRectMake(0, 0, 10, 10));
   view->updateViewForTimeDeltaTime(2, 1.0 / 30);
@@ -256,6 +256,13 @@ TEST_F(BBHGameViewTest, PointInTwoPlayersRectanglesMakesATouchForEach) {
   EXPECT_TRUE(neither->touches.empty());
   EXPECT_NE(lower->touches[0], upper->touches[0]);
   EXPECT_EQ(liveTouches(), (std::vector<Ref<BBHTouch>>{lower->touches[0], upper->touches[0]}));
+  const auto lowerNote = makeRef<Note>(), upperNote = makeRef<Note>();
+  lower->touches[0]->lockToObject(lowerNote);
+  upper->touches[0]->lockToObject(upperNote);
+  UIInjection::touch(1, UITouchPhaseEnded, CGPointMake(160, 230));
+  EXPECT_EQ(lowerNote->ended, std::vector<BBHTouch*>{lower->touches[0].get()});
+  EXPECT_EQ(upperNote->ended, std::vector<BBHTouch*>{upper->touches[0].get()}) << "neither note may stay held";
+  EXPECT_TRUE(liveTouches().empty());
 }
 
 TEST_F(BBHGameViewTest, MovesFollowTheLiveTouchAndTheLiftTellsItsNote) {

@@ -1,6 +1,5 @@
 #include "gameplay/BBHTouchManager.h"
 
-#include <algorithm>
 
 #include "platform/runtime/ClassBuilder.h"
 
@@ -34,16 +33,20 @@ void BBHTouchManager::touchMoved(BBHTouch* touch) {
   }
 }
 
+// A finger inside two players' rectangles has a live touch for each: its lift ends them all, in
+// list order, or the later ones would stay live, and their notes held, for good.
 void BBHTouchManager::touchEnded(BBHTouch* touch) {
   if (!touch) return;
-  const auto found = std::find_if(touches_.begin(), touches_.end(),
-                                  [touch](const Ref<BBHTouch>& live) { return live->hasSameSystemTouchAs(*touch); });
-  if (found == touches_.end()) return;
-  const Ref<BBHTouch> live = *found;
-  const id owner = live->lockedObject();
-  if (auto* touchOwner = dynamic_cast<BBHTouchOwner*>(owner.get())) touchOwner->touchEnded(live.get());
-  // The owner may have changed the list meanwhile.
-  std::erase(touches_, live);
+  std::vector<Ref<BBHTouch>> ended;
+  for (const Ref<BBHTouch>& live : touches_) {
+    if (live->hasSameSystemTouchAs(*touch)) ended.push_back(live);
+  }
+  for (const Ref<BBHTouch>& live : ended) {
+    const id owner = live->lockedObject();
+    if (auto* touchOwner = dynamic_cast<BBHTouchOwner*>(owner.get())) touchOwner->touchEnded(live.get());
+    // The owner may have changed the list meanwhile.
+    std::erase(touches_, live);
+  }
 }
 
 Ref<BBHTouch> BBHTouchManager::touchInRadiusFromPos(float radius, vec3_s position) const {

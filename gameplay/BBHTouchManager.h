@@ -26,7 +26,7 @@ class BBHTouchManager : public NSObject {
   void receiveNewTouch(BBHTouch* touch);
   // `touch` was made from the moved finger; its lastPos is where the finger was.
   void touchMoved(BBHTouch* touch);
-  // `touch` was made from the lifted or cancelled finger.
+  // `touch` was made from the lifted or cancelled finger; every live touch of that finger ends.
   void touchEnded(BBHTouch* touch);
   // The first live touch closer than `radius` to the position, or nil.
   Ref<BBHTouch> touchInRadiusFromPos(float radius, vec3_s position) const;

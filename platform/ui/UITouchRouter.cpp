@@ -60,6 +60,10 @@ void deliver(const Ref<UITouch>& touch) {
   }
 }
 
+// The shared event holds the fingers still down, never one that has lifted: a lifted touch would
+// keep its view, and all the view holds, alive until some later finger came down.
+void forgetLiftedTouches() { router().event->setTouches(liveTouches(), router().event->timestamp()); }
+
 bool viewHoldsFinger(const UIView* view) {
   for (const auto& [finger, touch] : router().live) {
     if (touch->view().get() == view) return true;
@@ -113,6 +117,7 @@ void touchRouterFinger(uint64_t finger, UITouchPhase phase, CGPoint screenPoint)
     }
     deliver(touch);
     state.live.erase(finger);
+    forgetLiftedTouches();
     return;
   }
   deliver(touch);
@@ -125,6 +130,7 @@ void touchRouterCancelAll() {
     deliver(touch);
   }
   router().live.clear();
+  forgetLiftedTouches();
 }
 
 void touchRouterViewWillLeaveWindow(UIView* view) {
@@ -141,6 +147,7 @@ void touchRouterViewWillLeaveWindow(UIView* view) {
       ++it;
     }
   }
+  forgetLiftedTouches();
 }
 
 size_t touchRouterLiveTouchCount() { return router().live.size(); }

@@ -157,4 +157,28 @@ TEST_F(UITouchRouterTest, TapCountGrowsWithinTheIntervalAndDistanceOfTheLastLift
   }
 }
 
+TEST_F(UITouchRouterTest, AnEndedTouchNoLongerKeepsItsViewAlive) {
+  const struct {
+    const char* name;
+    void (*end)(UIView& view);
+  } endings[] = {
+      {"lifted", [](UIView&) { UIInjection::touch(1, UITouchPhaseEnded, CGPointMake(10, 10)); }},
+      {"focus lost", [](UIView&) { UIInjection::focus(false); }},
+      {"view left the window", [](UIView& view) { view.removeFromSuperview(); }},
+  };
+  const auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+  window->makeKeyAndVisible();
+  for (const auto& ending : endings) {
+    UIInjection::focus(true);
+    auto view = makeRef<Recorder<UIView>>(&log, "view", true, CGRectMake(0, 0, 100, 100));
+    const Weak<UIView> watched(view.get());
+    window->addSubview(view);
+    UIInjection::touch(1, UITouchPhaseBegan, CGPointMake(10, 10));
+    ending.end(*view);
+    view->removeFromSuperview();
+    view = nullptr;
+    EXPECT_FALSE(watched.lock()) << ending.name;
+  }
+}
+
 }  // namespace
