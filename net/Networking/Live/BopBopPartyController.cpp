@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "gameplay/BBHGame.h"
-#include "gameplay/BBHGamePlayer.h"
+#include "net/Networking/Live/BBHLiveConnection.h"
+#include "net/Networking/Live/LiveGameScore.h"
 #include "net/Networking/Live/PartyDatagram.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MD5.h"
@@ -266,18 +266,12 @@ void BopBopPartyController::handleScore(const NSDictionary& score) {
 void BopBopPartyController::sendScoreInGame(BBHGame* game) {
   const NSTimeInterval now = Clock::shared()->monotonic();
   std::optional<NSTimeInterval>& last = lastScoreSend();
-  if ((last && now - *last < settings_.udpPingInterval) || !myPlayerHash_) return;
-  const Ref<NSArray> players = game ? game->players() : nullptr;
-  const auto player = castRef<BBHGamePlayer>(players ? players->firstObject() : nullptr);
-  if (!player) return;
+  if ((last && now - *last < BBHLiveConnection::currentUdpPingInterval()) || !myPlayerHash_) return;
+  const std::optional<LiveGameScore> played = liveGameScore(game);
+  if (!played) return;
   last = now;
-  // Players of the kinds that have no rating report 0.
-  static const Selector kPerfectionRating("perfectionRating");
-  const auto rating = player->respondsToSelector(kPerfectionRating)
-                          ? castRef<NSNumber>(player->valueForKey("perfectionRating"))
-                          : nullptr;
-  const int32_t score = player->score();
-  const int32_t perfection = rating ? rating->intValue() : 0;
+  const int32_t score = played->score;
+  const int32_t perfection = played->perfection;
   if (seenClients_->count() > 1) {
     broadcast(NSDictionary::dictionaryWithEntries({{"score", score}, {"perfection", perfection}, {"player_id", myPlayerHash_}}));
   }
