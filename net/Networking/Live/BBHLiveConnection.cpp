@@ -195,14 +195,18 @@ void BBHLiveConnection::callMethodNotificationNameWithDic(std::string_view metho
   // Until the outcome has been posted, a virtual clock waits for it rather than jump ahead.
   const auto hold = std::make_shared<Clock::Hold>(Clock::shared()->holdTime());
   const Ref<BBHLiveConnection> self(this);
-  NSThread::detachNewThreadWithBlock([self, call, hold, name = std::string(notificationName)] {
+  NSThread::detachNewThreadWithBlock([self, call = call, hold, name = std::string(notificationName)]() mutable {
     id result;
     {
       NSAutoreleasePool pool;
       result = liveResult(*call);
+      call = nullptr;  // it holds the connection too
     }
+    // The connection and the hold go with the post, whenever this thread ends.
     NSThreadPerformAdditions::performBlockOnMainThread(
-        [self, hold, name, result] { NSNotificationCenter::defaultCenter()->postNotificationNameObject(name, result); },
+        [self = std::move(self), hold = std::move(hold), name = std::move(name), result] {
+          NSNotificationCenter::defaultCenter()->postNotificationNameObject(name, result);
+        },
         false);
   });
 }
