@@ -190,21 +190,28 @@ void BBHLiveConnection::exitVornellLive() {
 void BBHLiveConnection::callMethodNotificationNameWithDic(std::string_view method, std::string_view notificationName,
                                                           const Ref<NSDictionary>& parameters) {
   // Built here, so that the settings and the bundle are read on the main thread only; the
-  // thread sends it and reads the reply.
-  const Ref<BackendResponse> call = _callRemoteMethodWithParameters(method, parameters);
-  // Until the outcome has been posted, a virtual clock waits for it rather than jump ahead.
-  const auto hold = std::make_shared<Clock::Hold>(Clock::shared()->holdTime());
-  const Ref<BBHLiveConnection> self(this);
-  NSThread::detachNewThreadWithBlock([self, call = call, hold, name = std::string(notificationName)]() mutable {
+  // thread sends it and reads the reply. Until the outcome has been posted the call holds its
+  // connection, and a virtual clock waits for it rather than jump ahead.
+  struct InFlight {
+    Ref<BBHLiveConnection> connection;
+    Ref<BackendResponse> call;
+    std::shared_ptr<Clock::Hold> hold;
+    std::string notificationName;
+  };
+  // Shared, so that what the thread hands on leaves every copy of its block at once.
+  auto flight = std::make_shared<InFlight>(InFlight{Ref<BBHLiveConnection>(this), _callRemoteMethodWithParameters(method, parameters),
+                                                    std::make_shared<Clock::Hold>(Clock::shared()->holdTime()),
+                                                    std::string(notificationName)});
+  NSThread::detachNewThreadWithBlock([flight] {
     id result;
     {
       NSAutoreleasePool pool;
-      result = liveResult(*call);
-      call = nullptr;  // it holds the connection too
+      result = liveResult(*flight->call);
+      flight->call = nullptr;  // it holds the connection too
     }
-    // The connection and the hold go with the post, whenever this thread ends.
     NSThreadPerformAdditions::performBlockOnMainThread(
-        [self = std::move(self), hold = std::move(hold), name = std::move(name), result] {
+        [connection = std::move(flight->connection), hold = std::move(flight->hold),
+         name = std::move(flight->notificationName), result] {
           NSNotificationCenter::defaultCenter()->postNotificationNameObject(name, result);
         },
         false);

@@ -19,6 +19,7 @@
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/testing/TestGame.h"
 #include "net/Networking/BBHConnection.h"
+#include "net/Networking/Backend/BackendResponse.h"
 #include "net/testing/GameServiceFixture.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
@@ -105,10 +106,12 @@ class BBHLiveConnectionTest : public GameServiceFixture {
     GameServiceFixture::SetUp();
     writeInfo(NSDictionary::dictionaryWithEntries({{"CFBundleVersion", "1.2.3"}, {"CFBundleIdentifier", "com.example.bopbop"}}));
     pointLiveAt(service_.endpoint());
+    BBHLiveConnection::destroySharedConnection();  // one made afresh observes this test's centre
     connection_ = BBHLiveConnection::create();
     log_ = std::make_unique<LiveNotificationLog>();  // after the connection's own observers
   }
   void TearDown() override {
+    BBHLiveConnection::destroySharedConnection();
     log_.reset();
     GameServiceFixture::TearDown();
   }
@@ -276,6 +279,7 @@ TEST_F(BBHLiveConnectionTest, LoginSendsTheLocationOnlyWhenAskedAndTheUserWhenSi
     expected["game"] = "com.example.bopbop";
     EXPECT_EQ(callerParts(calls.back()), expected);
   }
+  BBHConnection::connection()->logout();  // the game service's connection outlives the test; the call is never sent
 }
 
 TEST_F(BBHLiveConnectionTest, LoginAnswerSetsTheIntervalsItNames) {
