@@ -238,6 +238,22 @@ TEST_F(BBHLiveConnectionTest, EachOperationCallsItsMethodAndPostsItsNotification
   EXPECT_TRUE(log_->onMainThread);
 }
 
+TEST_F(BBHLiveConnectionTest, AnswersThatAreOkButNoDictionaryAreNotPostedAgain) {
+  service_.answer("login_user", FakeGameService::Answer::ok("welcome"_ns));
+  service_.answer("room_join", FakeGameService::Answer::ok(NSArray::arrayWithObjects({"r7"})));
+  service_.answer("room_list", FakeGameService::Answer::ok("no rooms"_ns));
+  connection_->loginToVornellLiveWithSettings(nullptr);
+  settle();
+  connection_->joinRoom("r7"_ns);
+  settle();
+  connection_->getRoomList();
+  settle();
+  EXPECT_EQ(log_->names(), (std::vector<std::string>{kVorLiveNotificationDidLogin, kVorLiveNotificationDidJoinRoom,
+                                                     kVorLiveNotificationDidReceiveRoomList}));
+  EXPECT_FALSE(connection_->storedRoomList());
+  EXPECT_EQ(connection_->udpPingInterval(), 5);
+}
+
 TEST_F(BBHLiveConnectionTest, ScoreOfAGameWithoutPlayersIsNotSent) {
   TestGame game(nullptr, nullptr, nullptr);
   connection_->sendScoreInGameIsFinished(&game, true);
