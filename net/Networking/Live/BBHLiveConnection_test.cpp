@@ -20,12 +20,14 @@
 #include "gameplay/testing/TestGame.h"
 #include "net/Networking/BBHConnection.h"
 #include "net/Networking/Backend/BackendResponse.h"
+#include "net/Settings/KNAppSpecificSettingsController.h"
 #include "net/testing/GameServiceFixture.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace {
 
@@ -148,6 +150,30 @@ TEST_F(BBHLiveConnectionTest, EndpointKeyAndSecretComeFromTheSettings) {
   EXPECT_EQ(connection_->udpPingInterval(), 5);
   EXPECT_EQ(connection_->leaderboardPingInterval(), 15);
   EXPECT_FALSE(connection_->storedRoomList());
+}
+
+TEST_F(BBHLiveConnectionTest, ApplicationsAnswersComeBeforeTheServiceSettings) {
+  // What the application's settings category answers while `answering`; nil after, as the base.
+  static bool answering = false;
+  static std::string endpoint;
+  endpoint = service_.endpoint();
+  ClassBuilder<KNAppSpecificSettingsController>::category()
+      .classMethod("liveEndpoint", [] { return answering ? NSString::stringWithUTF8String(endpoint) : Ref<NSString>(); })
+      .classMethod("liveApiKey", [] { return answering ? NSString::stringWithUTF8String(FakeGameService::kKey) : Ref<NSString>(); })
+      .classMethod("liveApiSecret",
+                   [] { return answering ? NSString::stringWithUTF8String(FakeGameService::kSecret) : Ref<NSString>(); });
+  ASSERT_TRUE(writeServiceSettingsFile(NSDictionary::dictionaryWithEntries(
+      {{"liveEndpoint", "http://127.0.0.1:" + std::to_string(closedPort()) + FakeGameService::kPath},
+       {"apiKey", "other-key"},
+       {"apiSecret", "other-secret"}})));
+  answering = true;
+  connection_ = BBHLiveConnection::create();
+  answering = false;
+  connection_->getRoomList();
+  settle();
+  ASSERT_EQ(service_.callsOf("room_list").size(), 1u);
+  EXPECT_TRUE(service_.callsOf("room_list")[0].signatureMatches);
+  EXPECT_EQ(service_.callsOf("room_list")[0].parts.at("api_key"), FakeGameService::kKey);
 }
 
 TEST_F(BBHLiveConnectionTest, EachOperationCallsItsMethodAndPostsItsNotification) {
