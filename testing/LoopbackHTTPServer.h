@@ -6,6 +6,7 @@
 // include it need the library and a thread.
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -18,13 +19,21 @@
 class LoopbackHTTPServer {
  public:
   enum class Transport { kPlain, kTLS };
+  static constexpr int kBacklog = 64;
 
   explicit LoopbackHTTPServer(Transport transport = Transport::kPlain)
       : tls_(transport == Transport::kTLS),
         server_(makeServer(tls_)) {
     // One request per connection: a worker waiting on a kept-alive connection would hold up stop().
     server_->set_keep_alive_max_count(1);
+    server_->set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      listening_ = sock;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
+    // The library listens with a backlog of 5: a burst of calls at once (live play's overlapping
+    // calls) would lose the rest of its connections until curl retries them a second later.
+    if (listening_ >= 0) ::listen(listening_, kBacklog);
   }
   ~LoopbackHTTPServer() {
     release();
@@ -74,6 +83,7 @@ class LoopbackHTTPServer {
   bool tls_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = -1;
+  int listening_ = -1;  // the listening socket, as the library made it
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable releasedSignal_;

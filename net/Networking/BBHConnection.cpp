@@ -6,7 +6,7 @@
 #include "net/Networking/Additions/KNReachability.h"
 #include "net/Networking/BBHDownloadableItem.h"
 #include "net/Networking/Backend/BackendResponse.h"
-#include "net/Settings/KNAppSpecificSettingsController.h"
+#include "net/Settings/ApplicationSetting.h"
 #include "net/Settings/ServiceSettings.h"
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSArray.h"
@@ -28,11 +28,7 @@
 
 namespace {
 
-// The application's answer, else the service settings'.
-Ref<NSString> settingText(const char* name) {
-  if (auto answer = castRef<NSString>(KNAppSpecificSettingsController::settingNamed(name))) return answer;
-  return ServiceSettings::stringForKey(name);
-}
+Ref<NSString> settingText(const char* name) { return applicationSettingText(name, name); }
 
 Ref<NSString> decimal(NSInteger value) { return NSString::stringWithUTF8String(std::to_string(value)); }
 

@@ -6,9 +6,9 @@
 
 #include <string_view>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/runtime/NSObject.h"
 
-class NSDictionary;
 class NSString;
 
 class KNAppSpecificSettingsController : public NSObject {

@@ -4,8 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "gameplay/BBHGame.h"
-#include "gameplay/BBHGamePlayer.h"
+#include "net/Networking/Live/BBHLiveConnection.h"
+#include "net/Networking/Live/LiveGameScore.h"
+#include "net/Networking/Live/LiveValues.h"
 #include "net/Networking/Live/PartyDatagram.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MD5.h"
@@ -45,12 +46,6 @@ const bool kProvidesLetsParty = [] {
 std::string textOf(const id& value) {
   if (const auto text = castRef<NSString>(value)) return text->utf8();
   return value ? value->description() : std::string();
-}
-
-bool isTrue(const id& value) {
-  if (const auto number = castRef<NSNumber>(value)) return number->boolValue();
-  if (const auto text = castRef<NSString>(value)) return text->boolValue();
-  return false;
 }
 
 bool sameValue(const id& value, const Ref<NSString>& song) { return value && song && value->isEqual(song.get()); }
@@ -128,7 +123,7 @@ void BopBopPartyController::setPlayerArray(const Ref<NSArray>& players) {
     const auto player = castRef<NSDictionary>(entry);
     if (!player) continue;
     const Ref<NSString> playerId = playerIdFor(*player, settings_.playerIdSuffix);
-    if (isTrue(player->objectForKey("is_you"))) {
+    if (liveBoolValue(player->objectForKey("is_you"))) {
       if (!myPlayerHash_) myPlayerHash_ = playerId;
       myUserName_ = castRef<NSString>(player->objectForKey("username"));
     } else {
@@ -266,18 +261,12 @@ void BopBopPartyController::handleScore(const NSDictionary& score) {
 void BopBopPartyController::sendScoreInGame(BBHGame* game) {
   const NSTimeInterval now = Clock::shared()->monotonic();
   std::optional<NSTimeInterval>& last = lastScoreSend();
-  if ((last && now - *last < settings_.udpPingInterval) || !myPlayerHash_) return;
-  const Ref<NSArray> players = game ? game->players() : nullptr;
-  const auto player = castRef<BBHGamePlayer>(players ? players->firstObject() : nullptr);
-  if (!player) return;
+  if ((last && now - *last < BBHLiveConnection::currentUdpPingInterval()) || !myPlayerHash_) return;
+  const std::optional<LiveGameScore> played = liveGameScore(game);
+  if (!played) return;
   last = now;
-  // Players of the kinds that have no rating report 0.
-  static const Selector kPerfectionRating("perfectionRating");
-  const auto rating = player->respondsToSelector(kPerfectionRating)
-                          ? castRef<NSNumber>(player->valueForKey("perfectionRating"))
-                          : nullptr;
-  const int32_t score = player->score();
-  const int32_t perfection = rating ? rating->intValue() : 0;
+  const int32_t score = played->score;
+  const int32_t perfection = played->perfection;
   if (seenClients_->count() > 1) {
     broadcast(NSDictionary::dictionaryWithEntries({{"score", score}, {"perfection", perfection}, {"player_id", myPlayerHash_}}));
   }

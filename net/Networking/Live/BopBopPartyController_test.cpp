@@ -8,6 +8,8 @@
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/testing/SessionFixture.h"
 #include "gameplay/testing/TestGame.h"
+#include "net/Networking/Live/BBHLiveConnection.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSKeyedArchiver.h"
@@ -222,6 +224,27 @@ TEST_F(PartyTest, ScorePacketsAreThrottledAcrossControllers) {
   b->sendScoreInGame(&game);
   time.runFor(0.1);
   EXPECT_EQ(relay.heard.back(), "tok,4200,0,pal");
+}
+
+TEST_F(PartyTest, ScorePacketsFollowTheIntervalTheLiveLoginSet) {
+  friendOfA();
+  a->setUdpServerPortToken("127.0.0.1"_ns, NSNumber::numberWithInt(relay.port()), "tok"_ns);
+  BBHLiveConnection::destroySharedConnection();  // one made afresh observes this test's centre
+  BBHLiveConnection::sharedConnection();
+  NSNotificationCenter::defaultCenter()->postNotificationNameObject(
+      kVorLiveNotificationDidLogin,
+      NSDictionary::dictionaryWithEntries({{"settings", NSDictionary::dictionaryWithEntries({{"udp_ping_interval", 2}})}}));
+  std::vector<std::string> calls;
+  TestGame game(nullptr, nullptr, &calls);
+  const Ref<BBHGamePlayer> player = makeRef<BBHGamePlayer>(nullptr);
+  game.playerList = NSArray::arrayWithObjects({player});
+  for (int32_t score : {100, 200, 300}) {
+    player->setScore(score);
+    a->sendScoreInGame(&game);
+    time.runFor(1.1);
+  }
+  EXPECT_EQ(relay.heard, (std::vector<std::string>{"tok,100,0,me", "tok,300,0,me"}));
+  BBHLiveConnection::destroySharedConnection();
 }
 
 TEST_F(PartyTest, ServerThatIsNotOnePeerIsNoServer) {

@@ -32,9 +32,6 @@ void apply(PartySettings& settings, const NSDictionary* file) {
       }
     }
   }
-  if (auto interval = castRef<NSNumber>(file->objectForKey("udpPingInterval"))) {
-    if (interval->doubleValue() >= 0) settings.udpPingInterval = interval->doubleValue();
-  }
   if (auto suffix = castRef<NSString>(file->objectForKey("playerIdSuffix"))) {
     if (suffix->utf8().size() == PartySettings::kPlayerIdSuffixLength) settings.playerIdSuffix = suffix->utf8();
   }

@@ -4,7 +4,8 @@
 // kind or out of range keeps what lies under it.
 //
 //   "partyPort" (number), "partyBindAddress" (dotted IPv4 text), "partyBroadcastDestinations"
-//   (array of "a.b.c.d:port"), "udpPingInterval" (seconds), "playerIdSuffix" (43 characters).
+//   (array of "a.b.c.d:port"), "playerIdSuffix" (43 characters).
+// The score packets' interval is the live connection's, which the login sets.
 
 #include <netinet/in.h>
 
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/CurrentTime.h"
 
 struct PartySettings {
   static constexpr uint16_t kDefaultPort = 48959;
@@ -22,7 +22,6 @@ struct PartySettings {
   uint16_t port = kDefaultPort;
   std::string bindAddress = "0.0.0.0";
   std::vector<sockaddr_in> broadcastDestinations;  // 255.255.255.255 on the port when read
-  NSTimeInterval udpPingInterval = 5;
   std::string playerIdSuffix = "qV7rT2mZ9pL4xW8nB3kH6sD1fG5jC0yE2uA7iO9tRwZ";
 
   static PartySettings read();

@@ -37,7 +37,6 @@ TEST_F(PartySettingsTest, DefaultsStandWithoutAFileAndForValuesRefused) {
     if (withRefusedValues) {
       write(NSDictionary::dictionaryWithEntries({{"partyPort", 70000},
                                                  {"partyBindAddress", "garbage"},
-                                                 {"udpPingInterval", "fast"},
                                                  {"partyBroadcastDestinations", "255.255.255.255:1"}}),
             ApplicationHome::preferencesPath());
     }
@@ -46,7 +45,6 @@ TEST_F(PartySettingsTest, DefaultsStandWithoutAFileAndForValuesRefused) {
     EXPECT_EQ(settings.bindAddress, "0.0.0.0");
     ASSERT_EQ(settings.broadcastDestinations.size(), 1u);
     EXPECT_EQ(socketAddressText(settings.broadcastDestinations[0]), "255.255.255.255:48959");
-    EXPECT_EQ(settings.udpPingInterval, 5);
   }
 }
 
@@ -55,7 +53,6 @@ TEST_F(PartySettingsTest, HomeFileOverridesTheBundleKeyByKey) {
   write(NSDictionary::dictionaryWithEntries(
             {{"partyPort", 40002},
              {"partyBroadcastDestinations", NSArray::arrayWithObjects({"127.0.0.1:40002", "nonsense", "127.0.0.1:0"})},
-             {"udpPingInterval", 2},
              {"playerIdSuffix", "too short"}}),
         ApplicationHome::preferencesPath());
   const PartySettings settings = PartySettings::read();
@@ -63,7 +60,6 @@ TEST_F(PartySettingsTest, HomeFileOverridesTheBundleKeyByKey) {
   EXPECT_EQ(settings.bindAddress, "127.0.0.1");
   ASSERT_EQ(settings.broadcastDestinations.size(), 1u);
   EXPECT_EQ(socketAddressText(settings.broadcastDestinations[0]), "127.0.0.1:40002");
-  EXPECT_EQ(settings.udpPingInterval, 2);
   EXPECT_EQ(settings.playerIdSuffix, PartySettings().playerIdSuffix);
 }
 
