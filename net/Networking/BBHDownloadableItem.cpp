@@ -129,8 +129,7 @@ void BBHDownloadableItem::queueDependency(DownloadQueue& queue, const Ref<NSDict
       return;
     }
   }
-  queue.queueDependency(castRef<NSString>(command->objectForKey(kBBHDownloadableItemSourceURLKey)),
-                        installed + ".download", installed,
+  queue.queueDependency(castRef<NSString>(command->objectForKey(kBBHDownloadableItemSourceURLKey)), installed,
                         castRef<NSNumber>(command->objectForKey(kBBHDownloadableItemEstimatedSizeKey)));
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kEstimatedSize = "estimatedSize";
 constexpr const char* kInstallPath = "installPath";
+constexpr const char* kAsideExtension = ".download";
 
 bool namesZipArchive(const Ref<NSString>& url) {
   return url && url->pathExtension()->lowercaseString()->utf8() == "zip";
@@ -44,9 +45,11 @@ void DownloadQueue::queueURLDestinationPathEstimatedSize(const Ref<NSString>& ur
   appendEntry(entry);
 }
 
-void DownloadQueue::queueDependency(const Ref<NSString>& url, const std::string& aside, const std::string& installPath,
+void DownloadQueue::queueDependency(const Ref<NSString>& url, const std::string& installPath,
                                     const Ref<NSNumber>& estimatedSize) {
-  queueURLDestinationPathEstimatedSize(url, aside, estimatedSize);
+  auto install = NSString::stringWithUTF8String(installPath);
+  queueURLDestinationPathEstimatedSize(url, installPath + kAsideExtension + "/" + install->lastPathComponent()->utf8(),
+                                       estimatedSize);
   castRef<NSMutableDictionary>(downloads_->lastObject())
       ->setObjectForKey(NSString::stringWithUTF8String(installPath), kInstallPath);
 }
@@ -87,27 +90,14 @@ void DownloadQueue::downloadEnded() {
   Ref<NSString> source = castRef<NSString>(currentDownloadInfo_->objectForKey(kSourceURL));
   const std::string destination = currentString(kDestinationPath);
   const std::string installPath = currentString(kInstallPath);
-  // Nothing is put in place from a failed fetch: the destination keeps what it held.
-  if (currentDownload_->failed()) {
-    Ref<NSError> error = currentDownload_->error();
-    abortWithError(error ? error : errorWithDescription(NSURLErrorDomain, NSURLErrorUnknown, "the download failed"));
+  Ref<NSError> failure = placeCurrentFile(source, destination, installPath);
+  if (!installPath.empty()) NSFileManager::defaultManager()->removeItemAtPathError(installPath + kAsideExtension);
+  if (failure) {
+    abortWithError(failure);
     return;
   }
-  Ref<NSError> error;
-  if (!moveIntoPlace(currentString(kDownloadLocation), destination, &error)) {
-    abortWithError(error);
-    return;
-  }
-  if (namesZipArchive(source) && !extractDownloadedArchive(destination)) {
-    abortWithError(errorWithDescription(BBHZipArchiveErrorDomain, 1, "the archive from " + std::string(textOf(source)) + " cannot be extracted"));
-    return;
-  }
-  if (!installPath.empty() && !installDependency(destination, installPath, &error)) {
-    NSFileManager::defaultManager()->removeItemAtPathError(destination);
-    abortWithError(error);
-    return;
-  }
-  totalBytesLoaded_ = static_cast<int32_t>(std::min<int64_t>(int64_t(totalBytesLoaded_) + currentDownload_->loadedBytes(), INT32_MAX));
+  totalBytesLoaded_ = static_cast<int32_t>(
+      std::min<int64_t>(int64_t(totalBytesLoaded_) + currentDownload_->loadedBytes(), INT32_MAX));
   id holder;
   if (DownloadQueueDelegate* told = listener(holder)) {
     told->downloadQueueDidDownloadURLToDestinationPath(
@@ -116,12 +106,26 @@ void DownloadQueue::downloadEnded() {
   continueWithNextFile();
 }
 
-bool DownloadQueue::installDependency(const std::string& aside, const std::string& installPath, Ref<NSError>* error) {
-  if (!isFolderWithReadableInfo(aside)) {
-    return reportError(error, errorWithDescription(NSCocoaErrorDomain, NSFileReadUnknownError,
-                                                   aside + " is not a folder with a readable Info.plist"));
+// Nothing is put in place from a failed fetch, so the destination keeps what it held.
+Ref<NSError> DownloadQueue::placeCurrentFile(const Ref<NSString>& source, const std::string& destination,
+                                             const std::string& installPath) {
+  if (currentDownload_->failed()) {
+    Ref<NSError> error = currentDownload_->error();
+    return error ? error : errorWithDescription(NSURLErrorDomain, NSURLErrorUnknown, "the download failed");
   }
-  return exchangeIntoPlace(aside, installPath, error);
+  Ref<NSError> error;
+  if (!moveIntoPlace(currentString(kDownloadLocation), destination, &error)) return error;
+  if (namesZipArchive(source) && !extractDownloadedArchive(destination)) {
+    return errorWithDescription(BBHZipArchiveErrorDomain, 1,
+                                "the archive from " + std::string(textOf(source)) + " cannot be extracted");
+  }
+  if (installPath.empty()) return nullptr;
+  if (!isFolderWithReadableInfo(destination)) {
+    return errorWithDescription(NSCocoaErrorDomain, NSFileReadUnknownError,
+                                std::string(textOf(source)) + " is not a folder with a readable Info.plist");
+  }
+  if (!exchangeIntoPlace(destination, installPath, &error)) return error;
+  return nullptr;
 }
 
 std::string DownloadQueue::temporaryPathForDownload() {

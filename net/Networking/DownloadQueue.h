@@ -5,8 +5,9 @@
 //
 // A file that fails (a failed fetch, a write or an extraction that fails) aborts the queue and
 // leaves its destination as it was. An entry with an install path is a shared dependency: it is
-// fetched beside that path and exchanged into it only once complete and only when it is a folder
-// with a readable "Info.plist".
+// fetched into <install path>.download/<its name> (so a lone top folder of its archive is
+// hoisted as usual) and exchanged into the install path only once complete and only when it is
+// a folder with a readable "Info.plist".
 
 #include <cstdint>
 #include <string>
@@ -34,9 +35,8 @@ class DownloadQueue : public SequentialDownloadQueue {
 
   void queueURLDestinationPathEstimatedSize(const Ref<NSString>& url, const std::string& destination,
                                             const Ref<NSNumber>& estimatedSize);
-  // A shared dependency folder: fetched to `aside`, then exchanged into `installPath`.
-  void queueDependency(const Ref<NSString>& url, const std::string& aside, const std::string& installPath,
-                       const Ref<NSNumber>& estimatedSize);
+  // A shared dependency folder, fetched aside and then exchanged into `installPath`.
+  void queueDependency(const Ref<NSString>& url, const std::string& installPath, const Ref<NSNumber>& estimatedSize);
 
   float progress();
   float oldprogress() const;
@@ -53,7 +53,9 @@ class DownloadQueue : public SequentialDownloadQueue {
 
  private:
   DownloadQueueDelegate* listener(id& holder) const;
-  bool installDependency(const std::string& aside, const std::string& installPath, Ref<NSError>* error);
+  // Nil once the current file is in place; else why it is not.
+  Ref<NSError> placeCurrentFile(const Ref<NSString>& source, const std::string& destination,
+                                const std::string& installPath);
 
   int32_t totalBytesLoaded_ = 0;
   float lastProgressReported_ = 0.0f;

@@ -24,6 +24,7 @@ class SequentialDownloadQueue : public NSObject {
   // Empties the pending list and drops the running download; no delegate call follows.
   void cancelAllDownloads();
 
+  const Ref<NSMutableArray>& downloads() const noexcept { return downloads_; }  // the pending entries
   id delegate() const { return delegate_.lock(); }  // not owned
   void setDelegate(const id& delegate) { delegate_ = delegate; }
   const Ref<NSDictionary>& userInfo() const noexcept { return userInfo_; }
