@@ -2,27 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "net/Networking/BBHDownloadableItem.h"
 #include "net/Networking/TrackInstall.h"
-#include "net/testing/ServiceSettingsFile.h"
-#include "platform/foundation/NSArray.h"
+#include "net/testing/DownloadServerFixture.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSThreadPerformAdditions.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/PropertyListFile.h"
-#include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "songs/BBHTrack.h"
-#include "songs/testing/SongPackageFixture.h"
-#include "songs/testing/ZipArchiveWriter.h"
-#include "testing/LoopbackHTTPServer.h"
 
 // Records the queue's reports: each file's address path and destination below the home.
 class DownloadQueueTestRecorder : public NSObject, public DownloadQueueDelegate {
@@ -51,90 +44,13 @@ BOPBOP_REGISTER(DownloadQueueTestRecorder) {}
 namespace {
 
 namespace fs = std::filesystem;
+using namespace download_fixture;
 
-std::string zipBytes(const std::string& scratch, const std::vector<ZipTestEntry>& entries) {
-  EXPECT_TRUE(writeZipArchive(scratch, entries));
-  std::string bytes = readFileText(scratch);
-  fs::remove(scratch);
-  return bytes;
-}
-
-std::string infoPlistText(int version) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>kBBHDownloadableItemVersionKey</key>"
-         "<integer>" + std::to_string(version) + "</integer></dict></plist>";
-}
-
-std::set<std::string> filesBelow(const std::string& folder) {
-  std::set<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(entry.path().lexically_relative(folder).string());
-  }
-  return names;
-}
-
-class DownloadPipelineTest : public SongPackageFixture {
+class DownloadPipelineTest : public DownloadServerFixture {
  protected:
   void SetUp() override {
-    SongPackageFixture::SetUp();
-    writeServiceSettingsFile(NSDictionary::dictionaryWithEntries({{"transferIdleTimeout", 5}}));
-    const std::string scratch = home_.path() + "/scratch.zip";
-    serve("/song/audio.m4a", std::string(300000, 'a'));
-    serve("/song/taptrack.bbh2_track", "chart");
-    serve("/song/artwork.png", std::string(20000, 'p'));
-    serve("/song/Theme.ZIP", zipBytes(scratch, {folderEntry("DEFAULT.bbhTheme/"),
-                                                fileEntry("DEFAULT.bbhTheme/theme.plist", "new theme")}));
-    serve("/kit/SharedKit-2.zip", zipBytes(scratch, {fileEntry("sharedkit/Info.plist", infoPlistText(2)),
-                                                     fileEntry("sharedkit/kit.lua", "new kit")}));
-    serve("/kit/no-info.zip", zipBytes(scratch, {fileEntry("sharedkit/kit.lua", "no info")}));
-    serve("/song/damaged.zip", "PK\x03\x04 not really an archive");
-    server.http().Get("/cut/.*", [this](const httplib::Request& request, httplib::Response& response) {
-      ++hits[request.path];
-      // Announces 100,000 bytes, sends half, then drops the connection.
-      response.set_content_provider(100000, "application/octet-stream",
-                                    [](size_t offset, size_t, httplib::DataSink& sink) {
-                                      if (offset >= 50000) return false;
-                                      std::string half(50000, 'c');
-                                      sink.write(half.data(), half.size());
-                                      return true;
-                                    });
-    });
-    server.http().Get("/missing/.*", [this](const httplib::Request& request, httplib::Response& response) {
-      ++hits[request.path];
-      response.status = 404;
-      response.set_content("<html>not found</html>", "text/html");
-    });
-    server.start();
+    DownloadServerFixture::SetUp();
     recorder->home = home_.path();
-  }
-
-  void serve(const std::string& path, std::string body) {
-    hits[path] = 0;
-    sizes[path] = body.size();
-    server.http().Get(path, [this, path, body](const httplib::Request&, httplib::Response& response) {
-      ++hits[path];
-      response.set_content(body, "application/octet-stream");
-    });
-  }
-
-  Ref<NSDictionary> command(const std::string& path, const std::string& filename, long size = -1) {
-    auto entry = NSMutableDictionary::dictionaryWithEntries(
-        {{kBBHDownloadableItemSourceURLKey, path.starts_with("file:") ? path : server.url(path)},
-         {kBBHDownloadableItemPreferredFilenameKey, filename}});
-    if (size >= 0) entry->setObjectForKey(NSNumber::numberWithLong(size), kBBHDownloadableItemEstimatedSizeKey);
-    return entry;
-  }
-  Ref<NSDictionary> dependency(const std::string& path, int version) {
-    return NSDictionary::dictionaryWithEntries({{kBBHDownloadableItemSourceURLKey, server.url(path)},
-                                                {kBBHDownloadableItemDependencyKey, "SharedKit"},
-                                                {kBBHDownloadableItemVersionKey, version}});
-  }
-  Ref<BBHDownloadableItem> song(std::initializer_list<Literal> commands) {
-    auto item = makeRef<BBHDownloadableItem>(NSDictionary::dictionaryWithEntries(
-        {{kBBHDownloadableItemUniqueIdentifierKey, "song-1"}, {kBBHDownloadableItemTypeKey, "track"},
-         {kBBHDownloadableItemTitleKey, "New Song"}, {kBBHDownloadableItemVersionKey, 2}}));
-    item->setDownloadCommands(NSArray::arrayWithObjects(commands));
-    return item;
   }
 
   // Runs the queue to its report, sampling the progress on every turn.
@@ -148,21 +64,6 @@ class DownloadPipelineTest : public SongPackageFixture {
     ASSERT_TRUE(recorder->ended());
   }
 
-  // An installed version 1 of the song and of the shared folder.
-  void installEarlierVersions() {
-    writePackage(documentsTracks(), "song-1", NSDictionary::dictionaryWithEntries({{"kBBHDownloadableItemTitleKey", "Old Song"},
-                                                                                   {"kBBHDownloadableItemVersionKey", 1}}));
-    std::ofstream(documentsTracks() + "/song-1.track/audio.m4a") << "old audio";
-    fs::create_directories(documents() + "/SharedKit");
-    std::ofstream(documents() + "/SharedKit/Info.plist") << infoPlistText(1);
-    std::ofstream(documents() + "/SharedKit/kit.lua") << "old kit";
-  }
-  std::string temporaryFolder() const { return home_.path() + "/tmp"; }
-
-  VirtualTimeScope time;
-  LoopbackHTTPServer server;
-  std::map<std::string, std::atomic<int>> hits;
-  std::map<std::string, size_t> sizes;
   Ref<DownloadQueueTestRecorder> recorder = makeRef<DownloadQueueTestRecorder>();
   std::vector<float> progress;
 };
@@ -265,6 +166,28 @@ TEST_F(DownloadPipelineTest, AFailedFileAbortsAndKeepsTheEarlierVersions) {
     EXPECT_FALSE(fs::exists(folder + "/audio.m4a"));
     EXPECT_TRUE(filesBelow(temporaryFolder()).empty());
   }
+}
+
+TEST_F(DownloadPipelineTest, ProgressIsWholeUntilTheReplyTellsItsLengthThenShowsTheDrop) {
+  Ref<DownloadQueue> queue = DownloadQueue::queue();
+  EXPECT_EQ(DownloadQueue::estimatedBytesForDownload(NSDictionary::dictionaryWithEntries({{"sourceURL", "http://h/a.m4a"}})), 4096000);
+  EXPECT_EQ(DownloadQueue::estimatedBytesForDownload(NSDictionary::dictionaryWithEntries({{"sourceURL", "http://h/a.png"}})), 100000);
+  queue->queueURLDestinationPathEstimatedSize(NSString::stringWithUTF8String(server.url("/stalling")),
+                                              home_.path() + "/stalled", nullptr);
+  EXPECT_EQ(queue->progress(), 0.0f);  // nothing loaded of an estimated 100,000 bytes
+  queue->setDelegate(recorder);
+  queue->start();
+  EXPECT_EQ(queue->progress(), 1.0f);  // no reply yet: nothing known remains
+  // While the transfer is in flight virtual time stands still: the stalled server looks in.
+  float midway = 1.0f;
+  onStall = [&] {
+    while (midway == 1.0f) NSThreadPerformAdditions::performBlockOnMainThread([&] { midway = queue->progress(); }, true);
+  };
+  for (int turn = 0; turn < 10 && !recorder->ended(); ++turn) time.runFor(1);
+  EXPECT_FLOAT_EQ(midway, 0.1f);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"/stalling -> /stalled", "finish"}));
+  EXPECT_EQ(queue->progress(), 1.0f);
+  EXPECT_EQ(queue->totalBytesLoaded(), 100000);
 }
 
 TEST_F(DownloadPipelineTest, AFolderThatIsNoSongIsNotInstalled) {
