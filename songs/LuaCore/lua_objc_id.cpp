@@ -34,19 +34,9 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
-bool isCarrier(lua_State* L, const LuaBridgeState& bridge) {
-  bridge.push(L, LuaBridgeState::Slot::Carriers);
-  lua_pushvalue(L, -2);
-  lua_rawget(L, -2);
-  bool carrier = lua_toboolean(L, -1);
-  lua_pop(L, 2);
-  return carrier;
-}
-
 // The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
-NSObject* carriedByMetatable(lua_State* L) {
-  const LuaBridgeState& bridge = LuaBridgeState::of(L);
-  if (!isCarrier(L, bridge)) return nullptr;
+NSObject* carriedByMetatable(lua_State* L, LuaBridgeState& bridge) {
+  if (!bridge.isCarrier(L)) return nullptr;
   bridge.push(L, LuaBridgeState::Slot::IdField);
   lua_rawget(L, -2);
   auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
@@ -135,17 +125,17 @@ void associateBasicValue(lua_State* L, int index, NSObject* object) {
 void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
   bool isUserdata = lua_type(L, index) == LUA_TUSERDATA;
   if (isUserdata && lua_objc_associated_type(L, index)) return;  // structures share their metatable
-  const LuaBridgeState& bridge = LuaBridgeState::of(L);
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
   if (!lua_getmetatable(L, index)) {
     pushNewCarrier(L, index);
-  } else if (!isCarrier(L, bridge)) {
+  } else if (!bridge.isCarrier(L)) {
     // A metatable the bridge did not make is never trusted to carry: this value gets one of ours.
     lua_pop(L, 1);
     if (isUserdata) return;
     pushNewCarrier(L, index);
   }
   if (isUserdata) {
-    NSObject* previous = carriedByMetatable(L);
+    NSObject* previous = carriedByMetatable(L, bridge);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -190,12 +180,14 @@ void lua_objc_setid(lua_State* L, int index, NSObject* object) {
   }
 }
 
-NSObject* lua_objc_getid(lua_State* L, int index) {
+NSObject* lua_objc_getid(lua_State* L, int index) { return lua_objc_getid(L, index, LuaBridgeState::of(L)); }
+
+NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
   switch (lua_type(L, index)) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      NSObject* object = carriedByMetatable(L);
+      NSObject* object = carriedByMetatable(L, bridge);
       lua_pop(L, 1);
       return object;
     }
@@ -205,7 +197,7 @@ NSObject* lua_objc_getid(lua_State* L, int index) {
       index = luaAbsoluteIndex(L, index);
       if (!lua_getmetatable(L, index)) return nullptr;
       lua_pop(L, 1);
-      LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::Associations);
+      bridge.push(L, LuaBridgeState::Slot::Associations);
       lua_pushvalue(L, index);
       lua_rawget(L, -2);
       auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
@@ -249,7 +241,7 @@ void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollec
 
 int lua_objc_release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return 0;
-  if (!isCarrier(L, LuaBridgeState::of(L))) {
+  if (!LuaBridgeState::of(L).isCarrier(L)) {
     lua_pop(L, 1);
     return 0;
   }
