@@ -169,20 +169,28 @@ bool LuaBridgeState::reachesClass(const Class* cls) const {
   return trust_ == LuaTrust::Bundle || cls->isScriptable() || isValueClass(cls);
 }
 
-bool LuaBridgeState::isCarrier(lua_State* L) {
-  const void* metatable = lua_topointer(L, -1);
-  if (metatable == lastCarrier_) return true;
+bool LuaBridgeState::isCarrier(lua_State* L) const {
   push(L, Slot::Carriers);
   lua_pushvalue(L, -2);
   lua_rawget(L, -2);
   bool carrier = lua_toboolean(L, -1);
   lua_pop(L, 2);
-  if (carrier) {
-    lua_pushvalue(L, -1);
-    lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
-    lastCarrier_ = metatable;
-  }
   return carrier;
+}
+
+NSObject* LuaBridgeState::carriedObject(lua_State* L) {
+  const void* metatable = lua_topointer(L, -1);
+  if (metatable == lastCarrier_) return lastCarried_;
+  if (!isCarrier(L)) return nullptr;
+  push(L, Slot::IdField);
+  lua_rawget(L, -2);
+  auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
+  lastCarrier_ = metatable;
+  lastCarried_ = object;
+  return object;
 }
 
 const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {

@@ -37,7 +37,7 @@ class LuaBridgeState {
     Names,            // member names that the member cache refers to, kept alive
     IdField,          // the string "__lua_objc_id", pushed without hashing it again
     Carriers,         // weak-keyed set of the metatables the bridge made for objects it carries
-    LastCarrier,      // the carrier last found in that set, held so that its address stays its own
+    LastCarrier,      // the carrier last read, held so that its address stays its own
     Count
   };
 
@@ -54,7 +54,11 @@ class LuaBridgeState {
   void push(lua_State* L, Slot slot) const { lua_rawgeti(L, LUA_REGISTRYINDEX, refs_[size_t(slot)]); }
 
   // Whether the metatable on top of the stack is one of the carriers.
-  bool isCarrier(lua_State* L);
+  bool isCarrier(lua_State* L) const;
+  // The object that the metatable on top of the stack carries, or null when it is no carrier.
+  NSObject* carriedObject(lua_State* L);
+  // The bridge is about to change what a carrier names.
+  void forgetCarried() noexcept { lastCarrier_ = nullptr; }
 
   // The member named by the string at `nameIndex` for the object's class.
   const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex);
@@ -119,7 +123,9 @@ class LuaBridgeState {
   int refs_[size_t(Slot::Count)] = {};
   std::unordered_map<Key, LuaMember, KeyHash> members_;
   // A call reads the receiver that its lookup just read: the last carrier is checked first.
+  // Only the bridge writes a carrier's object, and forgets this answer when it does.
   const void* lastCarrier_ = nullptr;
+  NSObject* lastCarried_ = nullptr;
   // A call asks for the member that its lookup just found: the last answer is checked first.
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;

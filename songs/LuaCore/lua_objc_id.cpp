@@ -34,16 +34,6 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
-// The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
-NSObject* carriedByMetatable(lua_State* L, LuaBridgeState& bridge) {
-  if (!bridge.isCarrier(L)) return nullptr;
-  bridge.push(L, LuaBridgeState::Slot::IdField);
-  lua_rawget(L, -2);
-  auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
-  lua_pop(L, 1);
-  return object;
-}
-
 // A new metatable, set on the value at `index`, left on the stack and known as a carrier.
 void pushNewCarrier(lua_State* L, int index) {
   lua_newtable(L);
@@ -135,7 +125,7 @@ void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
     pushNewCarrier(L, index);
   }
   if (isUserdata) {
-    NSObject* previous = carriedByMetatable(L, bridge);
+    NSObject* previous = bridge.carriedObject(L);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -143,6 +133,7 @@ void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
     pushBox(L, object);
     rawSetField(L, -2, kKeepField);
   }
+  bridge.forgetCarried();
   lua_pushlightuserdata(L, object);
   rawSetField(L, -2, kIdField);
   lua_pop(L, 1);
@@ -187,7 +178,7 @@ NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      NSObject* object = carriedByMetatable(L, bridge);
+      NSObject* object = bridge.carriedObject(L);
       lua_pop(L, 1);
       return object;
     }
@@ -241,7 +232,8 @@ void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollec
 
 int lua_objc_release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return 0;
-  if (!LuaBridgeState::of(L).isCarrier(L)) {
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  if (!bridge.isCarrier(L)) {
     lua_pop(L, 1);
     return 0;
   }
@@ -249,6 +241,7 @@ int lua_objc_release(lua_State* L) {
   auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   if (object) {
+    bridge.forgetCarried();
     lua_pushnil(L);
     rawSetField(L, -2, kIdField);
     releaseFromLua(object);
