@@ -383,6 +383,24 @@ TEST_F(LuaBridgeTest, OnlyValuesTheBridgeMadeCarryObjects) {
   }
 }
 
+// The object a value carries is read often; what the bridge last read must never outlive a change.
+TEST_F(LuaBridgeTest, ValuesCarryTheirNewObjectRightAfterAChange) {
+  lua_objc_pushid(state.L, view.get());
+  lua_newtable(state.L);
+  lua_objc_setid(state.L, -1, view.get());
+  for (int index : {-2, -1}) {
+    EXPECT_EQ(lua_objc_getid(state.L, index), view.get());
+    lua_objc_setid(state.L, index, other.get());
+    EXPECT_EQ(lua_objc_getid(state.L, index), other.get()) << index;
+  }
+  lua_pop(state.L, 1);
+  lua_pushcfunction(state.L, lua_objc_release);
+  lua_pushvalue(state.L, -2);
+  lua_call(state.L, 1, 0);
+  EXPECT_EQ(lua_objc_getid(state.L, -1), nullptr);
+  lua_pop(state.L, 1);
+}
+
 TEST_F(LuaBridgeTest, IdentityWordsAreTheSameForTheSameValue) {
   ASSERT_EQ(state.run("t = {}; same = t; other = {}; a = 'text'; b = 'te' .. 'xt'; yes = true; no = false; n = 5"), "");
   auto word = [&](const char* global) {
