@@ -178,7 +178,7 @@ bool LuaBridgeState::isCarrier(lua_State* L) const {
   return carrier;
 }
 
-NSObject* LuaBridgeState::carriedObject(lua_State* L) {
+NSObject* LuaBridgeState::carriedObject(lua_State* L, bool ofUserdata) {
   const void* metatable = lua_topointer(L, -1);
   if (metatable == lastCarrier_) return lastCarried_;
   if (!isCarrier(L)) return nullptr;
@@ -186,6 +186,7 @@ NSObject* LuaBridgeState::carriedObject(lua_State* L) {
   lua_rawget(L, -2);
   auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
   lua_pop(L, 1);
+  if (!ofUserdata) return object;
   lua_pushvalue(L, -1);
   lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
   lastCarrier_ = metatable;

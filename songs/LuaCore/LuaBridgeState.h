@@ -37,7 +37,7 @@ class LuaBridgeState {
     Names,            // member names that the member cache refers to, kept alive
     IdField,          // the string "__lua_objc_id", pushed without hashing it again
     Carriers,         // weak-keyed set of the metatables the bridge made for objects it carries
-    LastCarrier,      // the carrier last read, held so that its address stays its own
+    LastCarrier,      // the userdata carrier last read, held so that its address stays its own
     Count
   };
 
@@ -56,7 +56,9 @@ class LuaBridgeState {
   // Whether the metatable on top of the stack is one of the carriers.
   bool isCarrier(lua_State* L) const;
   // The object that the metatable on top of the stack carries, or null when it is no carrier.
-  NSObject* carriedObject(lua_State* L);
+  // A userdata's carrier is remembered; a table's is not, since holding it would hold the box
+  // that keeps the table's object.
+  NSObject* carriedObject(lua_State* L, bool ofUserdata);
   // The bridge is about to change what a carrier names.
   void forgetCarried() noexcept { lastCarrier_ = nullptr; }
 
@@ -122,7 +124,7 @@ class LuaBridgeState {
   std::string brokenLimit_;
   int refs_[size_t(Slot::Count)] = {};
   std::unordered_map<Key, LuaMember, KeyHash> members_;
-  // A call reads the receiver that its lookup just read: the last carrier is checked first.
+  // A call reads the receiver that its lookup just read: the last userdata carrier is checked first.
   // Only the bridge writes a carrier's object, and forgets this answer when it does.
   const void* lastCarrier_ = nullptr;
   NSObject* lastCarried_ = nullptr;

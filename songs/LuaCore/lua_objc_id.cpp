@@ -125,7 +125,7 @@ void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
     pushNewCarrier(L, index);
   }
   if (isUserdata) {
-    NSObject* previous = bridge.carriedObject(L);
+    NSObject* previous = bridge.carriedObject(L, true);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -174,11 +174,12 @@ void lua_objc_setid(lua_State* L, int index, NSObject* object) {
 NSObject* lua_objc_getid(lua_State* L, int index) { return lua_objc_getid(L, index, LuaBridgeState::of(L)); }
 
 NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
-  switch (lua_type(L, index)) {
+  const int type = lua_type(L, index);
+  switch (type) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      NSObject* object = bridge.carriedObject(L);
+      NSObject* object = bridge.carriedObject(L, type == LUA_TUSERDATA);
       lua_pop(L, 1);
       return object;
     }

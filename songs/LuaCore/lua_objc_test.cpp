@@ -204,6 +204,7 @@ TEST_F(LuaBridgeTest, CollectedCollectionTablesReleaseTheirCollections) {
   uint32_t before = array->retainCount();
   lua_objc_pushpropertylist(state.L, array.get());
   EXPECT_GT(array->retainCount(), before);
+  EXPECT_EQ(lua_objc_getid(state.L, -1), array.get());  // reading it holds nothing
   lua_pop(state.L, 1);
   lua_gc(state.L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(array->retainCount(), before);
