@@ -26,6 +26,9 @@ int plainAdd(lua_State* L) {
 
 constexpr char kBridgedLoop[] = "local counter = counter for i = 1, 1000000 do counter:add(1) end";
 constexpr char kPlainLoop[] = "local add = plainAdd for i = 1, 1000000 do add(1) end";
+// The two halves of a bridged call: the member lookup alone, and the call of a looked-up member.
+constexpr char kLookupLoop[] = "local counter = counter for i = 1, 1000000 do local add = counter.add end";
+constexpr char kCallLoop[] = "local counter, add = counter, counter.add for i = 1, 1000000 do add(counter, 1) end";
 
 void runLoop(benchmark::State& loop, const char* chunk) {
   lua_State* L = lua_objc_init(LuaTrust::Bundle);
@@ -48,7 +51,12 @@ void runLoop(benchmark::State& loop, const char* chunk) {
 void BM_BridgedMethodCall(benchmark::State& loop) { runLoop(loop, kBridgedLoop); }
 void BM_PlainCFunctionCall(benchmark::State& loop) { runLoop(loop, kPlainLoop); }
 
+void BM_BridgedLookup(benchmark::State& loop) { runLoop(loop, kLookupLoop); }
+void BM_BridgedCallOfLookedUpMember(benchmark::State& loop) { runLoop(loop, kCallLoop); }
+
 BENCHMARK(BM_BridgedMethodCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgedLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgedCallOfLookedUpMember)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCFunctionCall)->Unit(benchmark::kMillisecond);
 
 }  // namespace

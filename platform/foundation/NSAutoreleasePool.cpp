@@ -25,18 +25,29 @@ struct PoolStack {
   }
 };
 
-thread_local PoolStack poolStack;
+thread_local PoolStack threadPools;
+// Pools are made around every bridged script call: a plain pointer in the initial TLS block is
+// reached without the constructor check and the dynamic TLS lookup that threadPools costs.
+thread_local PoolStack* knownPools __attribute__((tls_model("initial-exec"))) = nullptr;
+
+PoolStack& poolStack() {
+  PoolStack* pools = knownPools;
+  if (!pools) [[unlikely]] pools = knownPools = &threadPools;
+  return *pools;
+}
 
 }  // namespace
 
-NSAutoreleasePool::NSAutoreleasePool() : depth_(poolStack.pools.size()) { poolStack.pools.emplace_back(); }
+NSAutoreleasePool::NSAutoreleasePool() : depth_(poolStack().pools.size()) { poolStack().pools.emplace_back(); }
 
 NSAutoreleasePool::~NSAutoreleasePool() {
-  while (poolStack.pools.size() > depth_) poolStack.drainInnermost();
+  PoolStack& stack = poolStack();
+  while (stack.pools.size() > depth_) stack.drainInnermost();
 }
 
 void NSAutoreleasePool::addObject(id object) {
   // While the thread ends, what comes in is let go at once.
-  if (!object || poolStack.ending || poolStack.pools.empty()) return;
-  poolStack.pools.back().push_back(std::move(object));
+  PoolStack& stack = poolStack();
+  if (!object || stack.ending || stack.pools.empty()) return;
+  stack.pools.back().push_back(std::move(object));
 }

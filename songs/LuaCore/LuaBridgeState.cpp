@@ -103,6 +103,8 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
   }
   lua_pushliteral(L, "__lua_objc_id");
   keep(Slot::IdField);
+  lua_pushboolean(L, 0);
+  keep(Slot::LastCarrier);
   lua_newtable(L);
   lua_newtable(L);
   lua_pushliteral(L, "k");
@@ -167,6 +169,31 @@ bool LuaBridgeState::reachesClass(const Class* cls) const {
   return trust_ == LuaTrust::Bundle || cls->isScriptable() || isValueClass(cls);
 }
 
+bool LuaBridgeState::isCarrier(lua_State* L) const {
+  push(L, Slot::Carriers);
+  lua_pushvalue(L, -2);
+  lua_rawget(L, -2);
+  bool carrier = lua_toboolean(L, -1);
+  lua_pop(L, 2);
+  return carrier;
+}
+
+NSObject* LuaBridgeState::carriedObject(lua_State* L, bool ofUserdata) {
+  const void* metatable = lua_topointer(L, -1);
+  if (metatable == lastCarrier_) return lastCarried_;
+  if (!isCarrier(L)) return nullptr;
+  push(L, Slot::IdField);
+  lua_rawget(L, -2);
+  auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  if (!ofUserdata) return object;
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
+  lastCarrier_ = metatable;
+  lastCarried_ = object;
+  return object;
+}
+
 const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
   nameIndex = luaAbsoluteIndex(L, nameIndex);
   const Class* cls = object->objectClass();
@@ -193,5 +220,24 @@ LuaMember LuaBridgeState::resolve(lua_State* L, const Class* cls, int nameIndex)
   const char* text = lua_tolstring(L, nameIndex, &length);
   LuaMember member = LuaMember::resolve(cls, std::string_view(text, length), reachable);
   if (trust_ == LuaTrust::Downloaded && member.method && reachesOtherObjects(*member.method)) member.reachable = false;
+  pushCallable(L, nameIndex);
+  member.callable = luaL_ref(L, LUA_REGISTRYINDEX);
   return member;
+}
+
+void LuaBridgeState::pushCallable(lua_State* L, int nameIndex) const {
+  nameIndex = luaAbsoluteIndex(L, nameIndex);
+  push(L, Slot::Callables);
+  lua_pushvalue(L, nameIndex);
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, nameIndex);
+    lua_pushvalue(L, nameIndex);
+    lua_pushcclosure(L, lua_objc_methodcall, 1);
+    lua_pushvalue(L, -1);
+    lua_insert(L, -3);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
 }

@@ -37,6 +37,7 @@ class LuaBridgeState {
     Names,            // member names that the member cache refers to, kept alive
     IdField,          // the string "__lua_objc_id", pushed without hashing it again
     Carriers,         // weak-keyed set of the metatables the bridge made for objects it carries
+    LastCarrier,      // the userdata carrier last read, held so that its address stays its own
     Count
   };
 
@@ -52,8 +53,23 @@ class LuaBridgeState {
 
   void push(lua_State* L, Slot slot) const { lua_rawgeti(L, LUA_REGISTRYINDEX, refs_[size_t(slot)]); }
 
+  // Whether the metatable on top of the stack is one of the carriers.
+  bool isCarrier(lua_State* L) const;
+  // The object that the metatable on top of the stack carries, or null when it is no carrier.
+  // A userdata's carrier is remembered; a table's is not, since holding it would hold the box
+  // that keeps the table's object.
+  NSObject* carriedObject(lua_State* L, bool ofUserdata);
+  // The bridge is about to change what a carrier names.
+  void forgetCarried() noexcept { lastCarrier_ = nullptr; }
+
   // The member named by the string at `nameIndex` for the object's class.
   const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex);
+
+  // Pushes the callable of a member name: one lua_objc_methodcall closure per name and state.
+  void pushCallable(lua_State* L, int nameIndex) const;
+  void pushCallable(lua_State* L, const LuaMember& member) const {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, member.callable);
+  }
 
   // ---- yielding: set by lua_objc_yield, cleared where a bridged call begins
   bool wantsYield = false;
@@ -108,6 +124,10 @@ class LuaBridgeState {
   std::string brokenLimit_;
   int refs_[size_t(Slot::Count)] = {};
   std::unordered_map<Key, LuaMember, KeyHash> members_;
+  // A call reads the receiver that its lookup just read: the last userdata carrier is checked first.
+  // Only the bridge writes a carrier's object, and forgets this answer when it does.
+  const void* lastCarrier_ = nullptr;
+  NSObject* lastCarried_ = nullptr;
   // A call asks for the member that its lookup just found: the last answer is checked first.
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;
@@ -116,7 +136,8 @@ class LuaBridgeState {
 // The bridge's C++ code for the limits' sake; it must end before the handler raises or yields.
 class LuaBridgeScope {
  public:
-  explicit LuaBridgeScope(lua_State* L) : bridge_(LuaBridgeState::of(L)) { bridge_.enterBridge(); }
+  explicit LuaBridgeScope(lua_State* L) : LuaBridgeScope(LuaBridgeState::of(L)) {}
+  explicit LuaBridgeScope(LuaBridgeState& bridge) : bridge_(bridge) { bridge_.enterBridge(); }
   ~LuaBridgeScope() { bridge_.leaveBridge(); }
   LuaBridgeScope(const LuaBridgeScope&) = delete;
   LuaBridgeScope& operator=(const LuaBridgeScope&) = delete;
@@ -124,3 +145,6 @@ class LuaBridgeScope {
  private:
   LuaBridgeState& bridge_;
 };
+
+// lua_objc_getid with the state's bridge already at hand.
+NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge);

@@ -27,5 +27,8 @@ struct LuaMember {
   const Method* method = nullptr;  // null when the receiver has no such method
   LuaCallLayout methodLayout;
 
+  // The registry reference of the name's callable in the state that resolved the member.
+  int callable = 0;
+
   static LuaMember resolve(const Class* cls, std::string_view name, bool reachable);
 };

@@ -37,27 +37,28 @@ T integerFrom(lua_Number number) {
   }
 }
 
-// An integer of the code's width from a number, or 0/1 from a boolean; false for other values.
+// Whether the value at `index`, of Lua type `luaType`, reads as a number (numeric strings do).
+bool readsAsNumber(lua_State* L, int index, int luaType) {
+  return luaType == LUA_TNUMBER || (luaType == LUA_TSTRING && lua_isnumber(L, index));
+}
+
+// An integer of the code's width from a number, or 0/1 from a boolean; nothing for other values.
 template <class T>
-bool writeInteger(lua_State* L, int index, void* slot) {
-  if (lua_type(L, index) == LUA_TBOOLEAN) {
+void writeInteger(lua_State* L, int index, int luaType, void* slot) {
+  if (luaType == LUA_TBOOLEAN) {
     writeSlot<T>(slot, lua_toboolean(L, index) ? 1 : 0);
-    return true;
+  } else if (readsAsNumber(L, index, luaType)) {
+    writeSlot<T>(slot, integerFrom<T>(lua_tonumber(L, index)));
   }
-  if (!lua_isnumber(L, index)) return false;
-  writeSlot<T>(slot, integerFrom<T>(lua_tonumber(L, index)));
-  return true;
 }
 
 template <class T>
-bool writeFloating(lua_State* L, int index, void* slot) {
-  if (lua_type(L, index) == LUA_TBOOLEAN) {
+void writeFloating(lua_State* L, int index, int luaType, void* slot) {
+  if (luaType == LUA_TBOOLEAN) {
     writeSlot<T>(slot, lua_toboolean(L, index) ? T(1) : T(0));
-    return true;
+  } else if (readsAsNumber(L, index, luaType)) {
+    writeSlot<T>(slot, static_cast<T>(lua_tonumber(L, index)));
   }
-  if (!lua_isnumber(L, index)) return false;
-  writeSlot<T>(slot, static_cast<T>(lua_tonumber(L, index)));
-  return true;
 }
 
 void pushObject(lua_State* L, NSObject* object) {
@@ -75,32 +76,32 @@ int unsupported(lua_State* L, std::string_view type) {
 int64_t luaNumberToInteger(lua_Number number) { return signedFrom(number); }
 
 void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvocationFrame& frame, size_t argument) {
-  if (type.empty() || lua_isnone(L, index)) return;
+  const int luaType = lua_type(L, index);
+  if (type.empty() || luaType == LUA_TNONE) return;
   void* slot = frame.argument(argument);
   switch (type[0]) {
     case 'B':
-      if (lua_type(L, index) == LUA_TBOOLEAN) writeSlot<bool>(slot, lua_toboolean(L, index));
+      if (luaType == LUA_TBOOLEAN) writeSlot<bool>(slot, lua_toboolean(L, index));
       return;
-    case 'c': writeInteger<int8_t>(L, index, slot); return;
-    case 'C': writeInteger<uint8_t>(L, index, slot); return;
-    case 's': writeInteger<int16_t>(L, index, slot); return;
-    case 'S': writeInteger<uint16_t>(L, index, slot); return;
-    case 'i': case 'l': writeInteger<int32_t>(L, index, slot); return;
-    case 'I': case 'L': writeInteger<uint32_t>(L, index, slot); return;
-    case 'q': writeInteger<int64_t>(L, index, slot); return;
-    case 'Q': writeInteger<uint64_t>(L, index, slot); return;
-    case 'f': writeFloating<float>(L, index, slot); return;
-    case 'd': writeFloating<double>(L, index, slot); return;
+    case 'c': writeInteger<int8_t>(L, index, luaType, slot); return;
+    case 'C': writeInteger<uint8_t>(L, index, luaType, slot); return;
+    case 's': writeInteger<int16_t>(L, index, luaType, slot); return;
+    case 'S': writeInteger<uint16_t>(L, index, luaType, slot); return;
+    case 'i': case 'l': writeInteger<int32_t>(L, index, luaType, slot); return;
+    case 'I': case 'L': writeInteger<uint32_t>(L, index, luaType, slot); return;
+    case 'q': writeInteger<int64_t>(L, index, luaType, slot); return;
+    case 'Q': writeInteger<uint64_t>(L, index, luaType, slot); return;
+    case 'f': writeFloating<float>(L, index, luaType, slot); return;
+    case 'd': writeFloating<double>(L, index, luaType, slot); return;
     case '*':
       // The bytes stay valid while the value sits in the caller's frame, which outlives the call.
       if (lua_isstring(L, index)) writeSlot<const char*>(slot, lua_tostring(L, index));
       return;
     case '@': {
-      if (lua_isnil(L, index)) return;
+      if (luaType == LUA_TNIL) return;
       // A string or number goes through the identity rule: the object it carries may have been
       // changed since (a mutable string) and no longer be what the script holds.
-      int type = lua_type(L, index);
-      NSObject* object = type == LUA_TTABLE || type == LUA_TUSERDATA ? lua_objc_getid(L, index) : nullptr;
+      NSObject* object = luaType == LUA_TTABLE || luaType == LUA_TUSERDATA ? lua_objc_getid(L, index) : nullptr;
       if (!object) {
         id converted = lua_objc_topropertylist(L, index);
         object = converted.get();
@@ -122,7 +123,7 @@ void luaValueToArgument(lua_State* L, int index, std::string_view type, LuaInvoc
       }
       return;
     case '(': case '[': case '{':
-      if (lua_type(L, index) == LUA_TUSERDATA) {
+      if (luaType == LUA_TUSERDATA) {
         // Never more than the block holds, whatever the script passed.
         size_t size = std::min(TypeEncoding::sizeOf(type), lua_objlen(L, index));
         std::memcpy(slot, lua_touserdata(L, index), size);

@@ -34,26 +34,6 @@ void rawGetField(lua_State* L, int table, const char* field) {
   lua_rawget(L, table < 0 ? table - 1 : table);
 }
 
-bool isCarrier(lua_State* L, const LuaBridgeState& bridge) {
-  bridge.push(L, LuaBridgeState::Slot::Carriers);
-  lua_pushvalue(L, -2);
-  lua_rawget(L, -2);
-  bool carrier = lua_toboolean(L, -1);
-  lua_pop(L, 2);
-  return carrier;
-}
-
-// The carried object of the metatable on top of the stack; reading it is the bridge's hot path.
-NSObject* carriedByMetatable(lua_State* L) {
-  const LuaBridgeState& bridge = LuaBridgeState::of(L);
-  if (!isCarrier(L, bridge)) return nullptr;
-  bridge.push(L, LuaBridgeState::Slot::IdField);
-  lua_rawget(L, -2);
-  auto* object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<NSObject*>(lua_touserdata(L, -1)) : nullptr;
-  lua_pop(L, 1);
-  return object;
-}
-
 // A new metatable, set on the value at `index`, left on the stack and known as a carrier.
 void pushNewCarrier(lua_State* L, int index) {
   lua_newtable(L);
@@ -135,17 +115,17 @@ void associateBasicValue(lua_State* L, int index, NSObject* object) {
 void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
   bool isUserdata = lua_type(L, index) == LUA_TUSERDATA;
   if (isUserdata && lua_objc_associated_type(L, index)) return;  // structures share their metatable
-  const LuaBridgeState& bridge = LuaBridgeState::of(L);
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
   if (!lua_getmetatable(L, index)) {
     pushNewCarrier(L, index);
-  } else if (!isCarrier(L, bridge)) {
+  } else if (!bridge.isCarrier(L)) {
     // A metatable the bridge did not make is never trusted to carry: this value gets one of ours.
     lua_pop(L, 1);
     if (isUserdata) return;
     pushNewCarrier(L, index);
   }
   if (isUserdata) {
-    NSObject* previous = carriedByMetatable(L);
+    NSObject* previous = bridge.carriedObject(L, true);
     retainForLua(object);
     if (previous) releaseFromLua(previous);
   } else {
@@ -153,6 +133,7 @@ void associateTableOrUserdata(lua_State* L, int index, NSObject* object) {
     pushBox(L, object);
     rawSetField(L, -2, kKeepField);
   }
+  bridge.forgetCarried();
   lua_pushlightuserdata(L, object);
   rawSetField(L, -2, kIdField);
   lua_pop(L, 1);
@@ -190,12 +171,15 @@ void lua_objc_setid(lua_State* L, int index, NSObject* object) {
   }
 }
 
-NSObject* lua_objc_getid(lua_State* L, int index) {
-  switch (lua_type(L, index)) {
+NSObject* lua_objc_getid(lua_State* L, int index) { return lua_objc_getid(L, index, LuaBridgeState::of(L)); }
+
+NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
+  const int type = lua_type(L, index);
+  switch (type) {
     case LUA_TTABLE:
     case LUA_TUSERDATA: {
       if (!lua_getmetatable(L, index)) return nullptr;
-      NSObject* object = carriedByMetatable(L);
+      NSObject* object = bridge.carriedObject(L, type == LUA_TUSERDATA);
       lua_pop(L, 1);
       return object;
     }
@@ -205,7 +189,7 @@ NSObject* lua_objc_getid(lua_State* L, int index) {
       index = luaAbsoluteIndex(L, index);
       if (!lua_getmetatable(L, index)) return nullptr;
       lua_pop(L, 1);
-      LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::Associations);
+      bridge.push(L, LuaBridgeState::Slot::Associations);
       lua_pushvalue(L, index);
       lua_rawget(L, -2);
       auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
@@ -249,7 +233,8 @@ void lua_objc_configuremetatable(lua_State* L, int index, bool withGarbageCollec
 
 int lua_objc_release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return 0;
-  if (!isCarrier(L, LuaBridgeState::of(L))) {
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  if (!bridge.isCarrier(L)) {
     lua_pop(L, 1);
     return 0;
   }
@@ -257,6 +242,7 @@ int lua_objc_release(lua_State* L) {
   auto* object = static_cast<NSObject*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   if (object) {
+    bridge.forgetCarried();
     lua_pushnil(L);
     rawSetField(L, -2, kIdField);
     releaseFromLua(object);

@@ -40,8 +40,8 @@ std::string_view nameAt(lua_State* L, int index) {
 
 // Runs a call into C++ and turns an exception into a message for the handler to raise.
 template <class Call>
-int guarded(lua_State* L, Call&& call) {
-  LuaBridgeScope bridge(L);
+int guarded(lua_State* L, LuaBridgeState& state, Call&& call) {
+  LuaBridgeScope bridge(state);
   try {
     return call();
   } catch (const std::exception& failure) {
@@ -65,41 +65,27 @@ int pushGetterResult(lua_State* L, NSObject* object, const LuaMember& member) {
   return pushLuaResult(L, member.getterLayout.returnType, frame.result(), LuaResultOf::Getter);
 }
 
-// Pushes the callable of the member name at `nameIndex`: one closure per name and state.
-void pushCallable(lua_State* L, int nameIndex) {
-  LuaBridgeState::of(L).push(L, LuaBridgeState::Slot::Callables);
-  lua_pushvalue(L, nameIndex);
-  lua_rawget(L, -2);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    lua_pushvalue(L, nameIndex);
-    lua_pushvalue(L, nameIndex);
-    lua_pushcclosure(L, lua_objc_methodcall, 1);
-    lua_pushvalue(L, -1);
-    lua_insert(L, -3);
-    lua_rawset(L, -4);
-  }
-  lua_remove(L, -2);
-}
-
 // Only reading a value makes objects; a callable needs no autorelease scope.
-int methodLookup(lua_State* L) {
-  if (!isName(L, 2)) {
+int methodLookup(lua_State* L, LuaBridgeState& bridge) {
+  int keyType = lua_type(L, 2);
+  if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER) {
     lua_pushnil(L);
     return 1;
   }
   lua_settop(L, 2);
-  lua_tostring(L, 2);  // a number key reads as its text from here on
-  if (NSObject* object = lua_objc_getid(L, 1)) {
-    const LuaMember& member = LuaBridgeState::of(L).member(L, object, 2);
+  if (keyType == LUA_TNUMBER) lua_tostring(L, 2);  // a number key reads as its text from here on
+  if (NSObject* object = lua_objc_getid(L, 1, bridge)) {
+    const LuaMember& member = bridge.member(L, object, 2);
     if (member.reachable && member.getter) return pushGetterResult(L, object, member);
     if (member.reachable && member.hasInstanceVariable) {
       NSAutoreleasePool pool;
       pushPropertyListOrObject(L, object->valueForKey(nameAt(L, 2)).get());
       return 1;
     }
+    bridge.pushCallable(L, member);
+    return 1;
   }
-  pushCallable(L, 2);
+  bridge.pushCallable(L, 2);
   return 1;
 }
 
@@ -108,10 +94,10 @@ int methodLookup(lua_State* L) {
 // Answers kInvoked | results once the method ran, so that only a call that ran can yield.
 constexpr int kInvoked = 1 << 8;
 
-int methodCall(lua_State* L) {
-  NSObject* receiver = lua_objc_getid(L, 1);
+int methodCall(lua_State* L, LuaBridgeState& bridge) {
+  NSObject* receiver = lua_objc_getid(L, 1, bridge);
   if (!receiver) return 0;
-  const LuaMember& member = LuaBridgeState::of(L).member(L, receiver, lua_upvalueindex(1));
+  const LuaMember& member = bridge.member(L, receiver, lua_upvalueindex(1));
   if (!member.reachable) {
     NSLog("Warning: Receiver is out of this script's reach, for receiver %@, selector %@", receiver->className(),
           nameAt(L, lua_upvalueindex(1)));
@@ -205,7 +191,8 @@ int newIndex(lua_State* L) {
 }  // namespace
 
 int lua_objc_methodlookup(lua_State* L) {
-  int results = guarded(L, [&] { return methodLookup(L); });
+  LuaBridgeState& bridge = LuaBridgeState::of(L);
+  int results = guarded(L, bridge, [&] { return methodLookup(L, bridge); });
   if (results == kRaise) return lua_error(L);
   return results;
 }
@@ -223,7 +210,7 @@ bool lua_objc_get_property(lua_State* L, NSObject* object, const char* name) {
 int lua_objc_methodcall(lua_State* L) {
   LuaBridgeState& bridge = LuaBridgeState::of(L);
   bridge.wantsYield = false;
-  int results = guarded(L, [&] { return methodCall(L); });
+  int results = guarded(L, bridge, [&] { return methodCall(L, bridge); });
   if (results == kRaise) return lua_error(L);
   if ((results & kInvoked) && bridge.wantsYield) {
     bridge.wantsYield = false;
@@ -233,7 +220,7 @@ int lua_objc_methodcall(lua_State* L) {
 }
 
 int lua_objc_newindex(lua_State* L) {
-  int results = guarded(L, [&] { return newIndex(L); });
+  int results = guarded(L, LuaBridgeState::of(L), [&] { return newIndex(L); });
   if (results == kRaise) return lua_error(L);
   return results;
 }

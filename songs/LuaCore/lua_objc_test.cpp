@@ -204,6 +204,7 @@ TEST_F(LuaBridgeTest, CollectedCollectionTablesReleaseTheirCollections) {
   uint32_t before = array->retainCount();
   lua_objc_pushpropertylist(state.L, array.get());
   EXPECT_GT(array->retainCount(), before);
+  EXPECT_EQ(lua_objc_getid(state.L, -1), array.get());  // reading it holds nothing
   lua_pop(state.L, 1);
   lua_gc(state.L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(array->retainCount(), before);
@@ -381,6 +382,24 @@ TEST_F(LuaBridgeTest, OnlyValuesTheBridgeMadeCarryObjects) {
     EXPECT_EQ(lua_objc_toid(state.L, -1).get(), c.carries ? view.get() : nullptr) << c.global;
     lua_pop(state.L, 1);
   }
+}
+
+// The object a value carries is read often; what the bridge last read must never outlive a change.
+TEST_F(LuaBridgeTest, ValuesCarryTheirNewObjectRightAfterAChange) {
+  lua_objc_pushid(state.L, view.get());
+  lua_newtable(state.L);
+  lua_objc_setid(state.L, -1, view.get());
+  for (int index : {-2, -1}) {
+    EXPECT_EQ(lua_objc_getid(state.L, index), view.get());
+    lua_objc_setid(state.L, index, other.get());
+    EXPECT_EQ(lua_objc_getid(state.L, index), other.get()) << index;
+  }
+  lua_pop(state.L, 1);
+  lua_pushcfunction(state.L, lua_objc_release);
+  lua_pushvalue(state.L, -2);
+  lua_call(state.L, 1, 0);
+  EXPECT_EQ(lua_objc_getid(state.L, -1), nullptr);
+  lua_pop(state.L, 1);
 }
 
 TEST_F(LuaBridgeTest, IdentityWordsAreTheSameForTheSameValue) {
