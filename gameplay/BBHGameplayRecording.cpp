@@ -52,7 +52,9 @@ bool BBHGameplayRecording::initWithCoder(NSCoder* coder) {
   scoreEvents_ = events ? NSMutableArray::arrayWithArray(events) : makeRef<NSMutableArray>();
   bestStreak_ = coder->decodeInt32ForKey(kBestStreakKey);
   hitPercentage_ = coder->decodeFloatForKey(kHitPercentageKey);
-  return !coder->error();
+  // They stand in for the friend's results on the post-game screen.
+  bool resultsHold = bestStreak_ >= 0 && hitPercentage_ >= 0.0f && hitPercentage_ <= 1.0f;  // NaN fails too
+  return resultsHold && !coder->error();
 }
 
 Ref<NSData> BBHGameplayRecording::archivedData() {

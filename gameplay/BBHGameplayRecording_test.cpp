@@ -169,6 +169,9 @@ TEST(BBHGameplayRecordingTest, HostileRecordingsAreRefusedAndReplayEmpty) {
   withForeignObject->scoreEvents()->addObject(makeRef<NSMutableDictionary>());
   auto withNaNTime = recordingOf({{10, 1.0}, {20, std::numeric_limits<double>::quiet_NaN()}}, 1, 0.5f);
   auto withInfiniteTime = recordingOf({{10, std::numeric_limits<double>::infinity()}}, 1, 0.5f);
+  auto withNaNHits = recordingOf({{10, 1.0}}, 1, std::numeric_limits<float>::quiet_NaN());
+  auto withTooManyHits = recordingOf({{10, 1.0}}, 1, 1.5f);
+  auto withNegativeStreak = recordingOf({{10, 1.0}}, -3, 0.5f);
   auto tooMany = makeRef<BBHGameplayRecording>();
   auto shared = BBHScoreEvent::scoreEventWithScoreGameTime(1, 1.0);
   for (NSUInteger i = 0; i <= BBHGameplayRecording::kMaximumScoreEvents; ++i) tooMany->scoreEvents()->addObject(shared);
@@ -184,6 +187,9 @@ TEST(BBHGameplayRecordingTest, HostileRecordingsAreRefusedAndReplayEmpty) {
       {"a dictionary among the events", withForeignObject->archivedData()},
       {"a NaN time", withNaNTime->archivedData()},
       {"an infinite time", withInfiniteTime->archivedData()},
+      {"a NaN hit fraction", withNaNHits->archivedData()},
+      {"a hit fraction above one", withTooManyHits->archivedData()},
+      {"a negative best streak", withNegativeStreak->archivedData()},
       {"more events than a song makes", tooMany->archivedData()},
       {"an array holding itself", dataOf(xmlArchive(cycle))},
       {"a string as the root", dataOf(xmlArchive(foreignRoot))},

@@ -34,7 +34,12 @@ void UIAccelerometer::setUpdateInterval(NSTimeInterval interval) {
 
 void UIAccelerometer::setDelegate(const id& delegate) {
   delegate_ = delegate;
+  if (!delegate) queued_.clear();
   reschedule();
+}
+
+void UIAccelerometer::queueSample(Sample sample) {
+  if (delegate_.lock()) queued_.push_back(sample);
 }
 
 void UIAccelerometer::reschedule() {
@@ -52,6 +57,7 @@ void UIAccelerometer::reschedule() {
 void UIAccelerometer::tick() {
   const id target = delegate_.lock();
   if (!target) {
+    queued_.clear();
     reschedule();  // the delegate went: no more ticks
     return;
   }

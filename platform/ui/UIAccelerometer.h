@@ -50,8 +50,9 @@ class UIAccelerometer : public NSObject {
   id delegate() const { return delegate_.lock(); }
   void setDelegate(const id& delegate);
 
-  // Queued for the next tick.
-  void queueSample(Sample sample) { queued_.push_back(sample); }
+  // Queued for the next tick. Like a device, it keeps no history while nobody listens: a key
+  // pressed between games must not reach the next game as a burst of shakes.
+  void queueSample(Sample sample);
   size_t queuedSampleCount() const noexcept { return queued_.size(); }
 
   ~UIAccelerometer() override;

@@ -77,4 +77,29 @@ TEST(UIAccelerometer, KeysShakeEachWayUnlessTextIsBeingTyped) {
   EXPECT_EQ(field->typed, "hé<");
 }
 
+TEST(UIAccelerometer, SamplesWhileNobodyListensAreNotKept) {
+  UITestScope scope;
+  const auto accelerometer = UIAccelerometer::sharedAccelerometer();
+  accelerometer->setUpdateInterval(0.1);
+  UIInjection::key(UIKey::right);  // before anyone listens
+  auto first = makeRef<SampleLog>();
+  accelerometer->setDelegate(first);
+  UIInjection::key(UIKey::left);
+  UIInjection::key(UIKey::left);
+  accelerometer->setDelegate(nullptr);  // the listener stops with shakes still queued
+  {
+    auto gone = makeRef<SampleLog>();
+    accelerometer->setDelegate(gone);
+    UIInjection::key(UIKey::space);
+  }  // and one that goes away with its delegate
+  scope.runFor(0.15);
+  EXPECT_EQ(accelerometer->queuedSampleCount(), 0u);
+  const auto next = makeRef<SampleLog>();
+  accelerometer->setDelegate(next);
+  scope.runFor(0.25);
+  ASSERT_EQ(next->samples.size(), 2u);
+  for (const SampleLog::Sample& sample : next->samples) EXPECT_EQ(sample.x, 0) << "only the device at rest";
+  EXPECT_TRUE(first->samples.empty());
+}
+
 }  // namespace
