@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gameplay/BBHGameController.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIInjection.h"
 
 namespace {
@@ -21,6 +22,10 @@ UIKey keyFor(ShakeDirection direction) {
 }  // namespace
 
 void ScriptedInput::step() {
+  if (game_->isPaused()) {
+    resumeWhenPaused();
+    return;
+  }
   const double gameTime = game_->gameTime();
   const double touchTime = view_->frameTime() - view_->lastDeltaTime();
   // Lifts first: a finger that is still down at a later touch of the same lane would be taken for it.
@@ -52,5 +57,19 @@ void ScriptedInput::send(const InputAction& action) {
       releases_.push_back({nextFinger_++, action.at + action.held, point});
       break;
     case InputAction::kShake: UIInjection::key(keyFor(action.direction)); break;
+  }
+}
+
+void ScriptedInput::resumeWhenPaused() {
+  const std::vector<Ref<UIAlertView>> alerts = UIAlertView::visibleAlerts();
+  if (alerts.empty()) {
+    const CGRect area = view_->gameControlsRect();
+    UIInjection::tap(nextFinger_++, CGPointMake(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2));
+    return;
+  }
+  const Ref<UIAlertView>& front = alerts.back();
+  if (front->tag() != BBHGameController::kPauseMenuTag) return;
+  for (NSInteger button = 0; button < front->numberOfButtons(); ++button) {
+    if (front->buttonTitleAtIndex(button) == "Resume") front->pressButtonAtIndex(button);
   }
 }

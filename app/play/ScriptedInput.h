@@ -4,6 +4,9 @@
 // song time the game view stamps on new touches (its previous frame) has reached the action's
 // time, a shake once the game's time has, each within half a heartbeat, so that a scripted note
 // lands on the frame nearest its time.
+//
+// A game left 30 s without a hit pauses itself; the script's player then carries on as a person
+// would: a touch on the pause area brings the pause menu, whose "Resume" it presses.
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +30,7 @@ class ScriptedInput {
   };
 
   void send(const InputAction& action);
+  void resumeWhenPaused();
 
   std::vector<InputAction> actions_;
   size_t next_ = 0;
