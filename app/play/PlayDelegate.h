@@ -43,6 +43,9 @@ class PlayDelegate : public NSObject, public UIApplicationDelegate, public BBHGa
   void applicationWillTerminate(UIApplication*) override;
   void gameDidEndCompleted(BBHGameController* controller, bool completed) override;
 
+ protected:
+  const Ref<BBHGameController>& controller() const noexcept { return controller_; }
+
  private:
   void afterHeartbeat();
   void takeDueScreenshots(double gameTime);
