@@ -1,5 +1,6 @@
 // Whole games of the bundled song, each played by the real program in a process of its own,
-// headless: the perfect run, no input, one missed note, screenshots and two people on one device.
+// headless: the perfect run with its screenshots, no input, one missed note and two people on one
+// device.
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,37 @@ Tally tallyOf(const std::vector<ChartNote>& notes, int skipped = -1) {
   return tally;
 }
 
-TEST(PlayGame, APerfectRunScoresTheChartAndRepeatsExactly) {
+// The screenshots the run wrote against the golden images (BOPBOP_WRITE_GOLDEN=1 writes these
+// afresh from the run).
+void expectScreenshotsMatchGolden(const TemporaryHome& home, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::filesystem::path shot = std::filesystem::path(home.path()) / name;
+    const std::filesystem::path golden = std::filesystem::path(sourceFolder()) / "app/play/testdata" / name;
+    if (std::getenv("BOPBOP_WRITE_GOLDEN")) {
+      std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    }
+    const Ref<CGImage> taken = PNGCodec::decodeFile(shot.string()), expected = PNGCodec::decodeFile(golden.string());
+    ASSERT_TRUE(taken) << shot;
+    ASSERT_TRUE(expected) << golden;
+    ASSERT_EQ(taken->width(), 320);
+    ASSERT_EQ(taken->height(), 480);
+    ASSERT_EQ(expected->width(), taken->width());
+    ASSERT_EQ(expected->height(), taken->height());
+    EXPECT_LE(differingShare(taken->rgbaBytes(AlphaLayout::straight), expected->rgbaBytes(AlphaLayout::straight), 320 * 480),
+              kGoldenTolerance)
+        << name;
+  }
+}
+
+TEST(PlayGame, APerfectRunScoresTheChartRepeatsExactlyAndLooksAsBefore) {
   TemporaryHome home;
   const std::vector<ChartNote> notes = chartNotes(kLevel, false, kOnePlayerLanes);
   ASSERT_GT(notes.size(), 50u) << "the level reaches the multiplier steps";
-  const PlayRun first = runPlay(home, {"--level", std::to_string(kLevel)});
+  // Screenshots at the start, mid-song and near the end; taking them changes nothing.
+  const PlayRun first = runPlay(home, {"--level", std::to_string(kLevel), "--screenshot", "3,30.5,70", "--screenshot-dir", home.path()});
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_EQ(first.players.size(), 1u) << first.out;
+  expectScreenshotsMatchGolden(home, {"screenshot-3.000.png", "screenshot-30.500.png", "screenshot-70.000.png"});
   const PlayRun second = runPlay(home, {"--level", std::to_string(kLevel)});
   EXPECT_EQ(second.out, first.out);
 
@@ -110,28 +135,6 @@ TEST(PlayGame, AMissedNoteBreaksTheStreakAndResetsTheMultiplier) {
   EXPECT_EQ(result.lastStreak, int(notes.size()) - 1 - skipped);
   EXPECT_EQ(result.multiplier, tally.multiplier);
   EXPECT_NEAR(result.score, tally.score + holds, slack);
-}
-
-TEST(PlayGame, ScreenshotsMatchTheGoldenImages) {
-  TemporaryHome home;
-  const PlayRun run = runPlay(home, {"--level", std::to_string(kLevel), "--screenshot", "3,20.5,41", "--screenshot-dir", home.path()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"screenshot-3.000.png", "screenshot-20.500.png", "screenshot-41.000.png"}) {
-    const std::filesystem::path shot = std::filesystem::path(home.path()) / name;
-    const std::filesystem::path golden = std::filesystem::path(sourceFolder()) / "app/play/testdata" / name;
-    if (std::getenv("BOPBOP_WRITE_GOLDEN")) {
-      std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-    }
-    const Ref<CGImage> taken = PNGCodec::decodeFile(shot.string()), expected = PNGCodec::decodeFile(golden.string());
-    ASSERT_TRUE(taken) << shot;
-    ASSERT_TRUE(expected) << golden;
-    ASSERT_EQ(taken->width(), 320);
-    ASSERT_EQ(taken->height(), 480);
-    ASSERT_EQ(expected->width(), taken->width());
-    EXPECT_LE(differingShare(taken->rgbaBytes(AlphaLayout::straight), expected->rgbaBytes(AlphaLayout::straight), 320 * 480),
-              kGoldenTolerance)
-        << name << " (BOPBOP_WRITE_GOLDEN=1 writes the images afresh)";
-  }
 }
 
 TEST(PlayGame, TwoPeopleOnOneDeviceAreJudgedApart) {
