@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,13 +41,19 @@ inline std::string readText(const std::filesystem::path& path) {
 }
 
 inline std::vector<PlayerResult> parseResults(const std::string& out) {
-  static const std::regex line(
-      R"(player (\d+): score (-?\d+), best streak (\d+), last streak (\d+), multiplier (\d+), hits (\d+) of (\d+) \(([0-9.]+)%\), perfection (-?\d+))");
   std::vector<PlayerResult> results;
-  for (std::sregex_iterator match(out.begin(), out.end(), line), end; match != end; ++match) {
-    const std::smatch& m = *match;
-    results.push_back({std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]),
-                       std::stoi(m[7]), std::stoi(m[9]), std::stod(m[8])});
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    PlayerResult r;
+    int number = 0;
+    if (std::sscanf(line.c_str(),
+                    "player %d: score %d, best streak %d, last streak %d, multiplier %d, hits %d of %d (%lf%%), "
+                    "perfection %d",
+                    &number, &r.score, &r.bestStreak, &r.lastStreak, &r.multiplier, &r.hits, &r.notes, &r.percentage,
+                    &r.perfection) == 9) {
+      results.push_back(r);
+    }
   }
   return results;
 }
