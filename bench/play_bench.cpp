@@ -25,7 +25,6 @@
 #include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "platform/ui/UIApplicationMain.h"
 #include "songs/BBHLocalTrackDatabase.h"
 #include "songs/BBHThemeCenter.h"
 
@@ -126,8 +125,7 @@ void WholeHeadlessGame(benchmark::State& state) {
       plan.track = BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID(NSString::stringWithUTF8String("paperlanterns"));
       plan.level = kHardestLevel;
       if (!plan.track) return state.SkipWithError("no bundled song");
-      PlayDelegate::setPlan(plan);
-      if (UIApplicationMain("PlayBenchDelegate", true) != 0) return state.SkipWithError("no screen");
+      if (PlayDelegate::run(plan, true, 1, "PlayBenchDelegate") != 0) return state.SkipWithError("no screen");
       BBHLocalTrackDatabase::resetSharedDatabase();
       BBHThemeCenter::resetSharedCenters();
       NSBundle::setMainBundlePath("");

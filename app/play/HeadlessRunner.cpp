@@ -1,10 +1,8 @@
 #include "app/play/HeadlessRunner.h"
 
 #include "platform/foundation/VirtualTimeScope.h"
-#include "platform/ui/UIApplicationMain.h"
 
 int runHeadless(PlayPlan plan) {
   VirtualTimeScope time;
-  PlayDelegate::setPlan(std::move(plan));
-  return UIApplicationMain("PlayDelegate", true);
+  return PlayDelegate::run(std::move(plan), true, 1);
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UICompositor.h"
+#include "platform/ui/UIApplicationMain.h"
 #include "platform/ui/UIDisplayPass.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -22,6 +23,11 @@ namespace {
 PlayPlan& pendingPlan() {
   static PlayPlan plan;
   return plan;
+}
+
+bool& drawingFailed() {
+  static bool failed = false;
+  return failed;
 }
 
 constexpr CGRect kKeysHintFrame{{0, 64}, {320, 18}};
@@ -38,7 +44,12 @@ Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
 
 }  // namespace
 
-void PlayDelegate::setPlan(PlayPlan plan) { pendingPlan() = std::move(plan); }
+int PlayDelegate::run(PlayPlan plan, bool headless, int windowScale, const char* delegateClass) {
+  pendingPlan() = std::move(plan);
+  drawingFailed() = false;
+  const int status = UIApplicationMain(delegateClass, headless, windowScale);
+  return status == 0 && drawingFailed() ? 1 : status;
+}
 
 bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>&) {
   plan_ = std::move(pendingPlan());
@@ -53,6 +64,7 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   const Ref<BBHGameView> view = controller_->gameView();
   if (!view) {
     std::fprintf(stderr, "bopbop: the game view cannot draw (no OpenGL ES context)\n");
+    drawingFailed() = true;
     application->requestQuit();
     return false;
   }

@@ -3,7 +3,8 @@
 // game controller's heartbeat. After every heartbeat the scripted input (if any) is sent and due
 // screenshots are written; when the game ends the results are printed and the run ends.
 //
-// The plan is set before the run (UIApplicationMain makes the delegate by class name).
+// run() hands the plan over and runs the application (UIApplicationMain makes the delegate by
+// class name; a subclass may run in its place).
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +37,8 @@ struct PlayPlan {
 class PlayDelegate : public NSObject, public UIApplicationDelegate, public BBHGameControllerDelegate {
   BOPBOP_CLASS(PlayDelegate, NSObject)
  public:
-  static void setPlan(PlayPlan plan);
+  // The exit status: UIApplicationMain's, or 1 when the game view could not draw.
+  static int run(PlayPlan plan, bool headless, int windowScale, const char* delegateClass = "PlayDelegate");
 
   bool applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>& options) override;
   void applicationWillResignActive(UIApplication*) override;
