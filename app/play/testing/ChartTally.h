@@ -3,7 +3,7 @@
 // results a game gives by the scoring rules, kept apart from the player's own code.
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
