@@ -26,15 +26,15 @@ struct Screen {
   Ref<UICompositor> compositor;
   Ref<SDLEventSource> events;
 
-  bool open(bool headless) {
+  bool open(bool headless, int scale) {
     if (headless) {
       compositor = UICompositor::create(GLHeadlessContext::create());
       return bool(compositor);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     GLWindowContext::requestWindowAttributes();
-    window = SDL_CreateWindow("BopBop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, UICompositor::kScreenWidth,
-                              UICompositor::kScreenHeight, SDL_WINDOW_OPENGL);
+    window = SDL_CreateWindow("BopBop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, UICompositor::kScreenWidth * scale,
+                              UICompositor::kScreenHeight * scale, SDL_WINDOW_OPENGL);
     if (!window) return false;
     compositor = UICompositor::create(GLWindowContext::create(window));
     if (!compositor) return false;
@@ -66,7 +66,7 @@ struct Screen {
 
 }  // namespace
 
-int UIApplicationMain(const char* delegateClassName, bool headless) {
+int UIApplicationMain(const char* delegateClassName, bool headless, int windowScale) {
   Class* delegateClass = delegateClassName ? NSClassFromString(delegateClassName) : nullptr;
   const id delegate = delegateClass ? delegateClass->createInstance() : nullptr;
   if (!delegate) {
@@ -74,7 +74,7 @@ int UIApplicationMain(const char* delegateClassName, bool headless) {
     return 1;
   }
   Screen screen;
-  if (!screen.open(headless || !hasDisplay())) {
+  if (!screen.open(headless || !hasDisplay(), windowScale < 1 ? 1 : windowScale)) {
     NSLog("UIApplicationMain: no screen: %s", SDL_GetError());
     return 1;
   }

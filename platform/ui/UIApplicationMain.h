@@ -5,6 +5,7 @@
 // the main run loop runs until it is stopped (a quit request) or has nothing left to do, and the
 // delegate then hears applicationWillTerminate:.
 //
+// The window is windowScale times the 320 × 480 screen; touches and the picture scale with it.
 // Returns 0, or 1 when the delegate class or the screen cannot be made.
 
-int UIApplicationMain(const char* delegateClassName, bool headless);
+int UIApplicationMain(const char* delegateClassName, bool headless, int windowScale = 1);

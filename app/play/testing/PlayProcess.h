@@ -1,0 +1,94 @@
+#pragma once
+// For the play tests: the real program run as a child process (one game per process) in a fresh
+// home, headless, with the source tree's resources; its exit status, output and results.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/TemporaryHome.h"
+
+// One results line.
+struct PlayerResult {
+  int score = 0, bestStreak = 0, lastStreak = 0, multiplier = 0, hits = 0, notes = 0, perfection = 0;
+  double percentage = 0;
+};
+
+struct PlayRun {
+  int status = -1;
+  std::string out, err;
+  std::vector<PlayerResult> players;
+};
+
+inline std::string sourceFolder() {
+  const char* source = std::getenv("BOPBOP_SOURCE_DIR");
+  return source ? source : ".";
+}
+
+inline std::string readText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline std::vector<PlayerResult> parseResults(const std::string& out) {
+  std::vector<PlayerResult> results;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    PlayerResult r;
+    int number = 0;
+    if (std::sscanf(line.c_str(),
+                    "player %d: score %d, best streak %d, last streak %d, multiplier %d, hits %d of %d (%lf%%), "
+                    "perfection %d",
+                    &number, &r.score, &r.bestStreak, &r.lastStreak, &r.multiplier, &r.hits, &r.notes, &r.percentage,
+                    &r.perfection) == 9) {
+      results.push_back(r);
+    }
+  }
+  return results;
+}
+
+inline constexpr unsigned kLongestGame = 240;
+
+// Runs the program with the arguments in `home`, without a display, and waits for it.
+inline PlayRun runPlay(const TemporaryHome& home, const std::vector<std::string>& arguments) {
+  const std::filesystem::path out = std::filesystem::path(home.path()) / "out.txt", err = std::filesystem::path(home.path()) / "err.txt";
+  std::vector<std::string> words{BOPBOP_PROGRAM, "--headless"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string resources = sourceFolder() + "/resources";
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile < 0 || errFile < 0) ::_exit(127);
+    ::dup2(outFile, 1);
+    ::dup2(errFile, 2);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("BOPBOP_RESOURCES", resources.c_str(), 1);
+    ::alarm(kLongestGame);  // a game that never ends is a failure, not a hung suite
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  PlayRun run;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = readText(out);
+  run.err = readText(err);
+  run.players = parseResults(run.out);
+  return run;
+}
