@@ -58,7 +58,7 @@ class UIScrollView : public UIView {
   bool scrollsVertically() const;
   // Weak: an object implementing UIScrollViewDelegate, or anything else (then told nothing).
   id delegate() const { return delegate_.lock(); }
-  void setDelegate(const id& delegate) { delegate_ = delegate; }
+  virtual void setDelegate(const id& delegate) { delegate_ = delegate; }
 
   bool isTracking() const noexcept { return tracking_; }
   bool isDragging() const noexcept { return dragging_; }
