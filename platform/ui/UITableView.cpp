@@ -308,6 +308,7 @@ void UITableView::tile() {
     }
     shown_[key] = cell;
     cell->setFrame(rowRect(key.first, key.second));
+    cell->setNeedsLayout();  // its layout may depend on its row
     cell->setSelected(selected_ && selected_->isEqual(path.get()));
     if (cell->superview().get() != this) insertSubviewAtIndex(cell, 0);
   }
