@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 
 namespace {
 
@@ -238,6 +239,8 @@ void UIScrollView::stepAnimation(NSTimeInterval now) {
 }
 
 BOPBOP_REGISTER(UIScrollView) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UIScrollView>(frame); });
   cls.method<&UIScrollView::setContentOffsetAnimated>("setContentOffset:animated:");
   cls.property<&UIScrollView::isScrollEnabled, &UIScrollView::setScrollEnabled>("scrollEnabled", {.getter = "isScrollEnabled"});
   cls.property<&UIScrollView::bounces, &UIScrollView::setBounces>("bounces");

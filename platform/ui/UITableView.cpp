@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 
 // ---- data source and delegate ----
 
@@ -316,6 +317,8 @@ void UITableView::tile() {
 }
 
 BOPBOP_REGISTER(UITableView) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UITableView>(frame); });
   cls.property<&UITableView::dataSource, &UITableView::setDataSource>("dataSource", {.storage = PropertyStorage::Assign});
   cls.property<&UITableView::rowHeight, &UITableView::setRowHeight>("rowHeight");
   cls.property<&UITableView::sectionHeaderHeight, &UITableView::setSectionHeaderHeight>("sectionHeaderHeight");

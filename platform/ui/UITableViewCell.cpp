@@ -1,6 +1,7 @@
 #include "platform/ui/UITableViewCell.h"
 
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UITableView.h"
 
@@ -205,6 +206,8 @@ void UITableViewCell::touchesEndedWithEvent(NSSet*, UIEvent*) {
 void UITableViewCell::touchesCancelledWithEvent(NSSet*, UIEvent*) { setHighlightedAnimated(false, false); }
 
 BOPBOP_REGISTER(UITableViewCell) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UITableViewCell>(frame); });
   cls.property<&UITableViewCell::reuseIdentifier>("reuseIdentifier");
   cls.property<&UITableViewCell::contentView>("contentView");
   cls.property<&UITableViewCell::backgroundView, &UITableViewCell::setBackgroundView>("backgroundView");
