@@ -63,6 +63,8 @@ void UINavigationController::transition(const Ref<UIViewController>& from, bool 
   const Ref<UINavigationController> self(this);
   const Ref<UIViewController> to = topViewController();
   const bool shown = onScreen();
+  // The incoming view loads before it hears that it will appear.
+  if (to && isViewLoaded()) to->view();
   if (UINavigationControllerDelegate* delegate = navigationDelegate()) {
     delegate->navigationControllerWillShowViewControllerAnimated(this, to.get(), animated);
   }
