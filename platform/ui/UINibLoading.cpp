@@ -201,7 +201,9 @@ class NibLoad {
     for (const Outlet& link : outlets) link.source->setValueForKey(link.destination, link.key);
     for (const Action& link : actions) link.control->addTargetActionForControlEvents(link.target, link.selector, link.events);
     static const CallSite<void()> awakeFromNib("awakeFromNib");
-    for (const auto& [name, object] : order_) awakeFromNib(object.get());
+    for (const auto& [name, object] : order_) {
+      if (object->respondsToSelector(awakeFromNib.selector())) awakeFromNib(object.get());
+    }
     std::vector<id> topLevel;
     for (const auto& [name, object] : order_) {
       if (!placed_.count(name)) topLevel.push_back(object);
