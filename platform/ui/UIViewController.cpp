@@ -27,10 +27,8 @@ Ref<UIView> UIViewController::view() {
   if (!view_) {
     const Ref<UIViewController> self(this);
     loadView();
-    if (!view_) {
-      NSLog("%s: loadView made no view", className().c_str());
-      setView(makeRef<UIView>(UIScreen::mainScreen()->applicationFrame()));
-    }
+    // A class whose loadView makes no view has none.
+    if (!view_) return nullptr;
     observeMemoryWarnings();
     viewDidLoad();
   }

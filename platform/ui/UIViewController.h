@@ -42,7 +42,7 @@ class UIViewController : public UIResponder {
   // ---- the view ----
   Ref<NSString> nibName() const { return nibName_; }
   Ref<NSBundle> nibBundle() const { return nibBundle_; }
-  // Loads the view first when it is not loaded.
+  // Loads the view first when it is not loaded (nil when loadView makes none).
   Ref<UIView> view();
   virtual void setView(const Ref<UIView>& view);
   bool isViewLoaded() const noexcept { return static_cast<bool>(view_); }
