@@ -3,7 +3,7 @@
 // a quick flick's speed (2,400 points a second).
 //   FlickThousandRows         every row has its own text: an arriving row's reused cell is drawn
 //   FlickThousandSameRows     every row shows the same text: reused cells are not drawn again
-// frames/s is the rate of passes; draws/frame counts drawRect: runs, rows/frame the rows arriving.
+// frames/s is the rate of passes in wall time (the GL work runs on other threads); draws/frame counts drawRect: runs, rows/frame the rows arriving.
 
 #include <benchmark/benchmark.h>
 
@@ -78,9 +78,9 @@ void flick(benchmark::State& state, bool sameText) {
 }
 
 void FlickThousandRows(benchmark::State& state) { flick(state, false); }
-BENCHMARK(FlickThousandRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlickThousandRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FlickThousandSameRows(benchmark::State& state) { flick(state, true); }
-BENCHMARK(FlickThousandSameRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlickThousandSameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
