@@ -25,6 +25,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/runtime/CallSite.h"
 #include "platform/runtime/Class.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIImage+Named.h"
@@ -37,9 +38,9 @@ constexpr const char* kOwnerID = "owner";
 
 // What went wrong, naming the file, the object and the key; set once, at the first failure.
 struct Failure {
-  std::string text;
+  std::string message;
   bool fail(const std::string& file, const std::string& object, const std::string& key, const std::string& why) {
-    if (text.empty()) text = file + ": object \"" + object + "\", key \"" + key + "\": " + why;
+    if (message.empty()) message = file + ": object \"" + object + "\", key \"" + key + "\": " + why;
     return false;
   }
 };
@@ -147,9 +148,8 @@ void setButtonState(UIButton& button, const std::string& key, const id& value, u
 std::string typeOfKey(const NSObject& object, const std::string& key) {
   const Class* cls = object.objectClass();
   if (const Property* property = cls->property(key); property && !property->readOnly()) return property->type;
-  std::string setter = "set" + key + ":";
-  setter[3] = char(std::toupper(static_cast<unsigned char>(setter[3])));
-  if (const Method* method = cls->instanceMethod(Selector(setter)); method && method->argumentTypes.size() == 1) {
+  const Method* method = key.empty() ? nullptr : cls->instanceMethod(Selector(runtime_detail::setterName(key)));
+  if (method && method->argumentTypes.size() == 1) {
     return method->argumentTypes[0];
   }
   if (const InstanceVariable* variable = cls->instanceVariable(key)) return variable->type;
@@ -178,26 +178,17 @@ class NibLoad {
  public:
   NibLoad(std::string file, id owner) : file_(std::move(file)), owner_(std::move(owner)) {}
 
-  const std::string& failure() const { return failure_.text; }
+  const std::string& failure() const { return failure_.message; }
 
   Ref<NSArray> run(const Ref<NSDictionary>& root) {
-    if (!root) return fail("", "", "no such interface file, or not a property list"), nullptr;
-    if (text(root->objectForKey("type")) != "nib") return fail("", "type", "not an interface file"), nullptr;
-    const Ref<NSArray> objects = as<NSArray>(root->objectForKey("objects"));
-    if (!objects) return fail("", "objects", "missing"), nullptr;
-    for (const id& entry : *objects) {
-      if (!make(as<NSDictionary>(entry))) return nullptr;
-    }
-    for (const id& entry : *objects) {
-      if (!configure(as<NSDictionary>(entry))) return nullptr;
-    }
-    // Connections are checked whole before any is made, so a failure leaves the owner as it was.
     std::vector<Outlet> outlets;
     std::vector<Action> actions;
-    if (!collect(root, "outlets", [&](const Ref<NSDictionary>& entry) { return outlet(entry, outlets); }) ||
+    if (!build(root) ||
+        !collect(root, "outlets", [&](const Ref<NSDictionary>& entry) { return outlet(entry, outlets); }) ||
         !collect(root, "actions", [&](const Ref<NSDictionary>& entry) { return action(entry, actions); })) {
       return nullptr;
     }
+    // Connections are checked whole before any is made, so a failure leaves the owner as it was.
     for (const Outlet& link : outlets) link.source->setValueForKey(link.destination, link.key);
     for (const Action& link : actions) link.control->addTargetActionForControlEvents(link.target, link.selector, link.events);
     static const CallSite<void()> awakeFromNib("awakeFromNib");
@@ -212,6 +203,21 @@ class NibLoad {
   }
 
  private:
+  // The objects, their values and their view trees.
+  bool build(const Ref<NSDictionary>& root) {
+    if (!root) return fail("", "", "no such interface file, or not a property list");
+    if (text(root->objectForKey("type")) != "nib") return fail("", "type", "not an interface file");
+    const Ref<NSArray> objects = as<NSArray>(root->objectForKey("objects"));
+    if (!objects) return fail("", "objects", "missing");
+    for (const id& entry : *objects) {
+      if (!make(as<NSDictionary>(entry))) return false;
+    }
+    for (const id& entry : *objects) {
+      if (!configure(as<NSDictionary>(entry))) return false;
+    }
+    return true;
+  }
+
   struct Outlet {
     id source;
     std::string key;
