@@ -175,4 +175,21 @@ TEST_F(UIScrollViewTest, ATouchOnMovingContentStopsItAndTheContentHearsNothing) 
   EXPECT_TRUE(content->log.empty());
 }
 
+// A list that refuses program scrolls, as the grouped social table does, still follows the finger.
+class NoProgramScrolls : public UIScrollView {
+ public:
+  using UIScrollView::UIScrollView;
+  void setContentOffsetAnimated(CGPoint, bool) override {}
+};
+
+TEST_F(UIScrollViewTest, DragsMoveTheOffsetDirectlyNotThroughProgramScrolls) {
+  auto refusing = makeRef<NoProgramScrolls>(CGRectMake(0, 0, 320, 480));
+  refusing->setContentSize(CGSizeMake(320, 2000));
+  scroller->removeFromSuperview();
+  window->addSubview(refusing);
+  refusing->setContentOffsetAnimated({0, 500}, true);
+  drag({160, 300}, {0, -100}, 10, 0, 0.2);
+  EXPECT_FLOAT_EQ(refusing->contentOffset().y, 100);
+}
+
 }  // namespace
