@@ -165,4 +165,20 @@ TEST_F(UITableViewTest, ATapSelectsItsRowAndADragSelectsNothing) {
   for (const Ref<UITableViewCell>& cell : table->visibleCells()) EXPECT_FALSE(cell->isHighlighted());
 }
 
+TEST_F(UITableViewTest, ADragGoesOnAfterTheRowItStartedOnHasLeft) {
+  // Row 10 lies under the finger; the finger goes up past the top of the screen, so the row
+  // leaves the table and its cell goes to the pool while the drag goes on.
+  UIInjection::touch(1, UITouchPhaseBegan, {160, 460});
+  scope.runFor(0.2);
+  for (int y = 450; y >= -300; y -= 10) UIInjection::touch(1, UITouchPhaseMoved, {160, CGFloat(y)});
+  EXPECT_FALSE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(10, 0).get()));
+  EXPECT_FLOAT_EQ(table->contentOffset().y, 760);
+  EXPECT_EQ(touchRouterLiveTouchCount(), 1u);
+  scope.runFor(0.2);
+  UIInjection::touch(1, UITouchPhaseEnded, {160, -300});
+  scope.runFor(1);
+  EXPECT_FLOAT_EQ(table->contentOffset().y, 760);
+  EXPECT_TRUE(rows->selected.empty());
+}
+
 }  // namespace
