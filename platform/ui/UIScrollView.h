@@ -63,8 +63,6 @@ class UIScrollView : public UIView {
   bool isTracking() const noexcept { return tracking_; }
   bool isDragging() const noexcept { return dragging_; }
   bool isDecelerating() const noexcept { return motion_ == Motion::decelerating; }
-  // Velocity of the last drag or the running deceleration, points per millisecond.
-  CGPoint velocity() const noexcept { return velocity_; }
 
   // ---- dragging (the touch router's calls; points in window coordinates) ----
   void trackingBegan(CGPoint windowPoint, NSTimeInterval time);
@@ -109,7 +107,7 @@ class UIScrollView : public UIView {
   CGPoint dragFingerOrigin_;
   CGPoint lastPoint_;
   NSTimeInterval lastTime_ = 0;
-  CGPoint velocity_;
+  CGPoint velocity_;  // of the last drag or the running deceleration, points per millisecond
 
   Motion motion_ = Motion::none;
   Ref<NSTimer> timer_;

@@ -75,8 +75,6 @@ class UIViewController : public UIResponder {
   Ref<NSString> title() const { return title_; }
   virtual void setTitle(const Ref<NSString>& title);
   Ref<UINavigationItem> navigationItem();
-  bool hidesBottomBarWhenPushed() const noexcept { return hidesBottomBarWhenPushed_; }
-  void setHidesBottomBarWhenPushed(bool hides) noexcept { hidesBottomBarWhenPushed_ = hides; }
   bool isEditing() const noexcept { return editing_; }
   virtual void setEditingAnimated(bool editing, bool animated);
   // A bar item showing "Edit", or "Done" while editing, that toggles editing.
@@ -102,6 +100,5 @@ class UIViewController : public UIResponder {
   Ref<UIViewController> modal_;
   Weak<UIViewController> parent_;
   bool editing_ = false;
-  bool hidesBottomBarWhenPushed_ = false;
   bool observing_ = false;
 };
