@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/graphics/FontLibrary.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace {
 
@@ -71,3 +72,6 @@ bool UIFont::isEqual(const NSObject* other) const {
 }
 
 size_t UIFont::hash() const { return std::hash<std::string>()(fontName_) ^ std::hash<CGFloat>()(pointSize_); }
+
+// Known by name, so that interface files and key-value coding can set fonts and images.
+BOPBOP_REGISTER(UIFont) {}

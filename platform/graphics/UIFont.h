@@ -14,7 +14,8 @@
 struct _PangoFontDescription;
 
 class UIFont : public NSObject {
- public:
+  BOPBOP_CLASS(UIFont, NSObject)
+
   // Nil for a family that the configuration does not serve, or a size that is not positive.
   static Ref<UIFont> fontWithNameSize(std::string_view fontName, CGFloat pointSize);
   static Ref<UIFont> systemFontOfSize(CGFloat pointSize);

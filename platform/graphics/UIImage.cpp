@@ -6,6 +6,7 @@
 #include "platform/graphics/ImageFile.h"
 #include "platform/graphics/JPEGCodec.h"
 #include "platform/graphics/PNGCodec.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace {
 
@@ -151,3 +152,6 @@ std::vector<uint8_t> UIImagePNGRepresentation(const UIImage& image) { return PNG
 std::vector<uint8_t> UIImageJPEGRepresentation(const UIImage& image, CGFloat quality) {
   return JPEGCodec::encode(*image.cgImage(), quality, kExifOrientations[int(image.imageOrientation())]);
 }
+
+// Known by name, so that interface files and key-value coding can set fonts and images.
+BOPBOP_REGISTER(UIImage) {}

@@ -13,6 +13,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UICompositor.h"
 #include "platform/ui/UIDisplayPass.h"
+#include "platform/ui/UINibLoading.h"
 
 namespace {
 
@@ -64,24 +65,47 @@ struct Screen {
   }
 };
 
+// The named delegate, then the main interface file ("NSMainNibFile" of the bundle's Info.plist)
+// owned by the application, which may make the delegate (the owner's "delegate" outlet) and its
+// window. False when there is no delegate or the file does not load.
+bool makeDelegate(const char* delegateClassName, Ref<NSArray>& mainNibObjects) {
+  const Ref<UIApplication> application = UIApplication::sharedApplication();
+  if (delegateClassName) {
+    Class* delegateClass = NSClassFromString(delegateClassName);
+    const id delegate = delegateClass ? delegateClass->createInstance() : nullptr;
+    if (!delegate) {
+      NSLog("UIApplicationMain: no application delegate of class %s", delegateClassName);
+      return false;
+    }
+    application->setDelegate(delegate);
+  }
+  const Ref<NSBundle> bundle = NSBundle::mainBundle();
+  if (const Ref<NSString> nibName = castRef<NSString>(bundle->objectForInfoDictionaryKey("NSMainNibFile"))) {
+    Ref<NSError> error;
+    mainNibObjects = loadNibNamed(bundle, nibName->UTF8String(), application, &error);
+    if (!mainNibObjects) {
+      NSLog("UIApplicationMain: %@", error.get());
+      return false;
+    }
+  }
+  if (application->delegate()) return true;
+  NSLog("UIApplicationMain: no application delegate of class %s", "(none)");
+  return false;
+}
+
 }  // namespace
 
 int UIApplicationMain(const char* delegateClassName, bool headless, int windowScale) {
-  Class* delegateClass = delegateClassName ? NSClassFromString(delegateClassName) : nullptr;
-  const id delegate = delegateClass ? delegateClass->createInstance() : nullptr;
-  if (!delegate) {
-    NSLog("UIApplicationMain: no application delegate of class %s", delegateClassName ? delegateClassName : "(none)");
-    return 1;
-  }
+  Ref<NSArray> mainNibObjects;  // kept for the run
+  if (!makeDelegate(delegateClassName, mainNibObjects)) return 1;
+  const Ref<UIApplication> application = UIApplication::sharedApplication();
   Screen screen;
   if (!screen.open(headless || !hasDisplay(), windowScale < 1 ? 1 : windowScale)) {
     NSLog("UIApplicationMain: no screen: %s", SDL_GetError());
     return 1;
   }
   screen.install();
-  const Ref<UIApplication> application = UIApplication::sharedApplication();
   application->setExternalOpeningEnabled(screen.window != nullptr);
-  application->setDelegate(delegate);
   application->launchWithOptions(nullptr);
   // In slices, so that a run with nothing left ends (a virtual one within a slice of the end).
   const Ref<NSRunLoop> loop = NSRunLoop::mainRunLoop();

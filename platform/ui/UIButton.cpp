@@ -6,6 +6,7 @@
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIGraphics.h"
 
 namespace {
@@ -211,6 +212,8 @@ void UIButton::drawRect(CGRect rect) {
 }
 
 BOPBOP_REGISTER(UIButton) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UIButton>(frame); });
   cls.classMethod("buttonWithType:", [](int32_t type) { return UIButton::buttonWithType(UIButtonType(type)); });
   cls.method<&UIButton::setTitleForState>("setTitle:forState:");
   cls.method<&UIButton::setTitleColorForState>("setTitleColor:forState:");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIEvent.h"
 
 // ---- state ----
@@ -207,6 +208,8 @@ void UIControl::touchesCancelledWithEvent(NSSet* touches, UIEvent* event) {
 }
 
 BOPBOP_REGISTER(UIControl) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UIControl>(frame); });
   cls.property<&UIControl::isEnabled, &UIControl::setEnabled>("enabled", {.getter = "isEnabled"});
   cls.property<&UIControl::isSelected, &UIControl::setSelected>("selected", {.getter = "isSelected"});
   cls.property<&UIControl::isHighlighted, &UIControl::setHighlighted>("highlighted", {.getter = "isHighlighted"});

@@ -4,6 +4,12 @@
 #include <algorithm>
 
 #include "platform/graphics/CGGeometry.h"
+#include "platform/runtime/TypeCode.h"
+
+// Points, sizes and rectangles cross to scripts, key-value coding and interface files by value.
+BOPBOP_STRUCT(CGPoint, CGFloat, CGFloat);
+BOPBOP_STRUCT(CGSize, CGFloat, CGFloat);
+BOPBOP_STRUCT(CGRect, CGPoint, CGSize);
 
 // The smallest rectangle holding the transformed rectangle.
 inline CGRect CGRectApplyAffineTransform(const CGRect& rect, const CGAffineTransform& map) {

@@ -1,6 +1,7 @@
 #include "platform/ui/UIImageView.h"
 
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIGraphics.h"
 
 UIImageView::UIImageView(CGRect frame) : UIView(frame) { setUserInteractionEnabled(false); }
@@ -35,5 +36,8 @@ void UIImageView::drawRect(CGRect rect) {
 }
 
 BOPBOP_REGISTER(UIImageView) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UIImageView>(frame); });
+  cls.property<&UIImageView::image, &UIImageView::setImage>("image", {.storage = PropertyStorage::Retain});
   cls.property<&UIImageView::isHighlighted, &UIImageView::setHighlighted>("highlighted", {.getter = "isHighlighted"});
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIGraphics.h"
 
 namespace {
@@ -134,9 +135,14 @@ void UILabel::drawTextInRect(CGRect rect) {
 }
 
 BOPBOP_REGISTER(UILabel) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UILabel>(frame); });
   cls.property<&UILabel::text, &UILabel::setText>("text", {.storage = PropertyStorage::Copy});
   cls.property<&UILabel::textColor, &UILabel::setTextColor>("textColor", {.storage = PropertyStorage::Retain});
   cls.property<&UILabel::shadowColor, &UILabel::setShadowColor>("shadowColor", {.storage = PropertyStorage::Retain});
+  cls.property<&UILabel::font, &UILabel::setFont>("font", {.storage = PropertyStorage::Retain});
+  cls.method("textAlignment", [](UILabel* self) { return int32_t(self->textAlignment()); });
+  cls.method("setTextAlignment:", [](UILabel* self, int32_t alignment) { self->setTextAlignment(UITextAlignment(alignment)); });
   cls.property<&UILabel::numberOfLines, &UILabel::setNumberOfLines>("numberOfLines");
   cls.property<&UILabel::adjustsFontSizeToFitWidth, &UILabel::setAdjustsFontSizeToFitWidth>("adjustsFontSizeToFitWidth");
   cls.property<&UILabel::minimumFontSize, &UILabel::setMinimumFontSize>("minimumFontSize");

@@ -3,7 +3,8 @@
 // first: a window taking no touches blocks everything below it, and an alert's window covers the
 // screen. The touch then stays with the view it hit until it lifts; a view without
 // multipleTouchEnabled takes one finger at a time (a second finger on it goes nowhere). A finger that comes down within
-// kDoubleTapInterval and kDoubleTapDistance of the last lift counts one tap more.
+// kDoubleTapInterval and kDoubleTapDistance of the last lift counts one tap more. Inside a scroll
+// view the scroll view decides first (see UIScrollView.h).
 //
 // Fingers are numbered by their source (SDL finger ids, the mouse, injected touches).
 

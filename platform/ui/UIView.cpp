@@ -365,6 +365,8 @@ Ref<UIView> UIView::hitTestWithEvent(CGPoint point, UIEvent* event) {
 }
 
 BOPBOP_REGISTER(UIView) {
+  // Interface files make the view with its frame.
+  cls.classMethod("initWithFrame:", [](CGRect frame) { return makeRef<UIView>(frame); });
   cls.property<&UIView::alpha, &UIView::setAlpha>("alpha");
   cls.property<&UIView::isHidden, &UIView::setHidden>("hidden", {.getter = "isHidden"});
   cls.property<&UIView::backgroundColor, &UIView::setBackgroundColor>("backgroundColor",
