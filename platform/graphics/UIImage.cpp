@@ -6,6 +6,7 @@
 #include "platform/graphics/ImageFile.h"
 #include "platform/graphics/JPEGCodec.h"
 #include "platform/graphics/PNGCodec.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace {
 
@@ -151,3 +152,6 @@ std::vector<uint8_t> UIImagePNGRepresentation(const UIImage& image) { return PNG
 std::vector<uint8_t> UIImageJPEGRepresentation(const UIImage& image, CGFloat quality) {
   return JPEGCodec::encode(*image.cgImage(), quality, kExifOrientations[int(image.imageOrientation())]);
 }
+
+// Registered by name so that libraries can add class operations to it and probe for them.
+BOPBOP_REGISTER(UIImage) {}

@@ -19,6 +19,8 @@
 enum class UIImageOrientation { up = 0, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
 
 class UIImage : public NSObject {
+  BOPBOP_CLASS(UIImage, NSObject)
+
  public:
   // Nil without an image or with a scale that is not positive.
   static Ref<UIImage> imageWithCGImage(Ref<CGImage> image, CGFloat scale = 1,
