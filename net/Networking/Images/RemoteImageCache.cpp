@@ -77,9 +77,15 @@ Ref<NSDictionary> entryFor(const Ref<NSString>& fileName) {
 RemoteImageCache::RemoteImageCache() {
   loadIndex();
   reachabilityChanged(nullptr);
+}
+
+Ref<RemoteImageCache> RemoteImageCache::create() {
+  auto cache = makeRef<RemoteImageCache>();
+  RemoteImageCache* observer = cache.get();  // removed in the destructor
   NSNotificationCenter::defaultCenter()->addObserver(
-      id(this), [this](NSNotification* notification) { reachabilityChanged(notification); },
+      cache, [observer](NSNotification* notification) { observer->reachabilityChanged(notification); },
       std::string(KNReachabilityChangedNotification), nullptr);
+  return cache;
 }
 
 RemoteImageCache::~RemoteImageCache() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
@@ -89,7 +95,7 @@ Ref<RemoteImageCache> RemoteImageCache::sharedCache() {
   if (!shared) {
     static const bool savesAtExit = [] { return std::atexit([] { RemoteImageCache::resetSharedCache(); }) == 0; }();
     (void)savesAtExit;
-    shared = makeRef<RemoteImageCache>();
+    shared = create();
   }
   return shared;
 }

@@ -60,8 +60,10 @@ class RemoteImageCache : public NSObject {
 
   static constexpr size_t kMaximumStoredImages = 120;
 
+  // Reads the index and the download limit; create() also observes reachability changes.
   RemoteImageCache();
   ~RemoteImageCache() override;
+  static Ref<RemoteImageCache> create();
   static Ref<RemoteImageCache> sharedCache();
   // Writes the shared cache's index atomically and forgets the cache (at exit, and between tests).
   static void resetSharedCache();
