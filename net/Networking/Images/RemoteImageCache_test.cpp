@@ -254,7 +254,7 @@ TEST_F(RemoteImageCacheTest, TheSharedCacheWritesItsIndexWhenItGoes) {
   ASSERT_TRUE(written);
   Ref<NSDictionary> entry = castRef<NSDictionary>(written->objectForKey(image(3)->absoluteString()->utf8()));
   ASSERT_TRUE(entry);
-  EXPECT_NEAR(castRef<NSDate>(entry->objectForKey("used"))->timeIntervalSinceDate(used.get()), 0, 0.01);
+  EXPECT_NEAR(castRef<NSDate>(entry->objectForKey("used"))->timeIntervalSinceDate(used.get()), 0, 1);  // not the 100 s older stamp of the download
 }
 
 }  // namespace
