@@ -95,7 +95,9 @@ TEST(KNButton, EachStyleShowsItsTitleBackgroundBorderAndShadow) {
       case Shown::photo: EXPECT_EQ(background.image(), photo); break;
       case Shown::defaultPhoto: EXPECT_EQ(background.image(), libraryImageNamedForTest()); break;
     }
-    if (each.image != Shown::none) EXPECT_TRUE(background.maintainAspectRatio());
+    if (each.image != Shown::none) {
+      EXPECT_TRUE(background.maintainAspectRatio());
+    }
     EXPECT_EQ(bool(background.borderColor()), each.border);
     EXPECT_EQ(button->shadowView()->isHidden(), each.shadowHidden);
     EXPECT_EQ(background.editable(), each.backgroundEditable);

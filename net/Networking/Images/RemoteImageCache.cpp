@@ -93,9 +93,10 @@ RemoteImageCache::~RemoteImageCache() { NSNotificationCenter::defaultCenter()->r
 Ref<RemoteImageCache> RemoteImageCache::sharedCache() {
   Ref<RemoteImageCache>& shared = sharedSlot();
   if (!shared) {
+    shared = create();
+    // Registered after what the cache uses was made, so the index is written before that goes.
     static const bool savesAtExit = [] { return std::atexit([] { RemoteImageCache::resetSharedCache(); }) == 0; }();
     (void)savesAtExit;
-    shared = create();
   }
   return shared;
 }
