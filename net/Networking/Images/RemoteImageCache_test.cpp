@@ -19,6 +19,7 @@
 #include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImageView.h"
 #include "testing/LoopbackHTTPServer.h"
 
 namespace {
@@ -147,6 +148,35 @@ TEST_F(RemoteImageCacheTest, ReceiversOfOneURLShareADownloadAndASwitchingReceive
   cache->loadImageURLReturnTo(image(5), later);
   EXPECT_EQ(later->widths, std::vector<int>{5});
   EXPECT_EQ(served().size(), paths.size());
+}
+
+TEST_F(RemoteImageCacheTest, CancelledReceiversHearNothingWhileTheDownloadRunsOn) {
+  auto cache = RemoteImageCache::create();
+  auto alone = makeRef<RemoteImageCacheTestReceiver>();
+  auto leaving = makeRef<RemoteImageCacheTestReceiver>();
+  auto staying = makeRef<RemoteImageCacheTestReceiver>();
+  cache->loadImageURLReturnTo(image(2), alone);
+  cache->cancelImageURLForView(image(2), alone.get());
+  cache->loadImageURLReturnTo(image(3), leaving);
+  cache->loadImageURLReturnTo(image(3), staying);
+  cache->cancelImageURLForView(image(3), leaving.get());
+  EXPECT_EQ(cache->loadingCount(), 2u);
+  runUntilIdle(*cache);
+  EXPECT_TRUE(alone->widths.empty());
+  EXPECT_TRUE(leaving->widths.empty());
+  EXPECT_EQ(staying->widths, std::vector<int>{3});
+  EXPECT_TRUE(cache->containsURL(image(2)));  // stored all the same
+}
+
+TEST_F(RemoteImageCacheTest, AnImageViewShowsTheDefaultThenTheDownload) {
+  auto view = makeRef<UIImageView>(CGRect{{1, 2}, {30, 30}});
+  const std::string png = testPNGBytes(5, 5);
+  Ref<UIImage> placeholder = UIImage::imageWithData(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+  setImageWithURL(view, image(12), placeholder);
+  EXPECT_EQ(view->image(), placeholder);
+  runUntilIdle(*RemoteImageCache::sharedCache());
+  EXPECT_EQ(view->image()->size().width, 12);
+  EXPECT_EQ(view->frame(), (CGRect{{1, 2}, {30, 30}}));
 }
 
 TEST_F(RemoteImageCacheTest, UndecodableAnswersStoreNothingAndRefusedOnesTellNobody) {

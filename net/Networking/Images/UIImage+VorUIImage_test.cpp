@@ -24,14 +24,14 @@ void writePicture(const std::string& path, int width) {
 
 TEST(VorUIImage, FindsImagesInTheHintBundleSplitAtTheFirstDot) {
   TemporaryHome folder;  // the hint bundle: the main bundle holds none of these
-  writePicture(folder.file("knIcon.png"), 3);
-  writePicture(folder.file("kn.b.png"), 5);
+  writePicture(folder.file("icon.png"), 3);
+  writePicture(folder.file("a.b.png"), 5);
   Ref<NSBundle> hint = NSBundle::bundleWithPath(folder.path());
   struct Case {
     const char* name;
     int width;  // 0: none
   };
-  for (const Case& each : {Case{"knIcon.png", 3}, Case{"kn.b.png", 5}, Case{"kn.png", 0}, Case{"knIcon", 0}}) {
+  for (const Case& each : {Case{"icon.png", 3}, Case{"a.b.png", 5}, Case{"a.png", 0}, Case{"icon", 0}}) {
     SCOPED_TRACE(each.name);
     Ref<UIImage> image = vorUIImageNamedWithBundleHint(each.name, hint);
     EXPECT_EQ(image ? int(image->size().width) : 0, each.width);
