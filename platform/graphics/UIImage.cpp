@@ -153,5 +153,6 @@ std::vector<uint8_t> UIImageJPEGRepresentation(const UIImage& image, CGFloat qua
   return JPEGCodec::encode(*image.cgImage(), quality, kExifOrientations[int(image.imageOrientation())]);
 }
 
-// Known by name, so that interface files and key-value coding can set fonts and images.
+// Known by name: interface files and key-value coding set images, and libraries add class
+// operations to it and probe for them.
 BOPBOP_REGISTER(UIImage) {}

@@ -21,6 +21,7 @@ enum class UIImageOrientation { up = 0, down, left, right, upMirrored, downMirro
 class UIImage : public NSObject {
   BOPBOP_CLASS(UIImage, NSObject)
 
+ public:
   // Nil without an image or with a scale that is not positive.
   static Ref<UIImage> imageWithCGImage(Ref<CGImage> image, CGFloat scale = 1,
                                        UIImageOrientation orientation = UIImageOrientation::up);
