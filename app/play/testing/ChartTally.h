@@ -22,7 +22,7 @@ struct ThemeLane {
 };
 inline constexpr ThemeLane kOnePlayerLanes[] = {{60, 70, 420}, {62, 160, 420}, {64, 250, 420}};
 inline constexpr ThemeLane kLowerPlayerLanes[] = {{60, 70, 430}, {62, 160, 430}, {64, 250, 430}};
-inline constexpr int kShakePitch = 74;
+inline constexpr int kShakePitch = 65;
 inline constexpr double kShortestHold = 0.2;
 
 struct ChartNote {
