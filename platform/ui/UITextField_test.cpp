@@ -4,11 +4,18 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ui/UIAccelerometer.h"
 #include "platform/ui/UIInjection.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/UITestScope.h"
 
 namespace {
+
+// Someone the shakes are for: the accelerometer keeps no samples while nobody listens.
+class ShakeListener : public NSObject, public UIAccelerometerDelegate {
+ public:
+  void accelerometerDidAccelerate(UIAccelerometer*, UIAcceleration*) override {}
+};
 
 using Log = std::vector<std::string>;
 
@@ -158,6 +165,8 @@ TEST_F(UITextFieldTest, FocusMovesBetweenFieldsByTouchEndingTheOldOnce) {
 }
 
 TEST_F(UITextFieldTest, KeysShakeAgainOnceTheFieldResigns) {
+  const auto listener = makeRef<ShakeListener>();
+  UIAccelerometer::sharedAccelerometer()->setDelegate(listener);
   UIAccelerometer::sharedAccelerometer()->setUpdateInterval(0.1);
   second->becomeFirstResponder();
   UIInjection::key(UIKey::left);
