@@ -42,3 +42,9 @@ NSTimeInterval ServiceSettings::transferIdleTimeout() {
 int64_t ServiceSettings::maximumReplyLength() {
   return static_cast<int64_t>(positiveNumber("maximumReplyLength", double(kDefaultMaximumReplyLength)));
 }
+
+int64_t ServiceSettings::maximumDownloadLength() {
+  constexpr double kCeiling = 2147483647.0;
+  double bytes = positiveNumber("maximumDownloadLength", double(kDefaultMaximumDownloadLength));
+  return static_cast<int64_t>(bytes < kCeiling ? bytes : kCeiling);
+}

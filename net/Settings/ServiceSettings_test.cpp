@@ -47,6 +47,9 @@ TEST_F(ServiceSettingsTest, LimitsFallBackToTheirDefaultsUnlessPositiveNumbers) 
   writeServiceSettingsFile(NSDictionary::dictionaryWithEntries({{"transferIdleTimeout", 2.5}, {"maximumReplyLength", 1000}}));
   EXPECT_EQ(ServiceSettings::transferIdleTimeout(), 2.5);
   EXPECT_EQ(ServiceSettings::maximumReplyLength(), 1000);
+  EXPECT_EQ(ServiceSettings::maximumDownloadLength(), 256 * 1024 * 1024);
+  writeServiceSettingsFile(NSDictionary::dictionaryWithEntries({{"maximumDownloadLength", 1e12}}));
+  EXPECT_EQ(ServiceSettings::maximumDownloadLength(), 2147483647);  // the byte counters are 32-bit
 }
 
 TEST(KNAppSpecificSettingsController, TheBaseAnswersNilAndIsFoundByName) {
