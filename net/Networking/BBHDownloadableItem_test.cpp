@@ -136,6 +136,9 @@ TEST_F(ItemDownloadTest, AnItemWithoutCommandsNeverReportsAndLeavesOnlyItsInfo) 
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"info.plist"});
+  Weak<DownloadQueue> released(queue);
+  queue = nullptr;
+  EXPECT_FALSE(released.lock());  // it will never report, so it does not keep itself
 }
 
 }  // namespace

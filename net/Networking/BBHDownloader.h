@@ -9,9 +9,7 @@ class BBHDownloader : public Downloader {
 
   using Downloader::Downloader;
   static Ref<BBHDownloader> downloadURLToDelegateSelector(const Ref<NSString>& url, const std::string& file,
-                                                          const id& delegate, Selector selector) {
-    return makeRef<BBHDownloader>(url, file, delegate, selector);
-  }
+                                                          const id& delegate, Selector selector);
 
  protected:
   void reportEnd(const Ref<NSData>& body) override { tellDelegate(body); }

@@ -160,6 +160,9 @@ TEST_F(DownloaderTest, CancellingAQueueReportsNothingAndLeavesNoTemporaryFile) {
   EXPECT_EQ(queue->downloads()->count(), 0u);
   EXPECT_TRUE(filesBelow(home_.path() + "/tmp").empty());
   EXPECT_FALSE(fs::exists(home_.path() + "/audio.m4a"));
+  Weak<DownloadQueue> released(queue);
+  queue = nullptr;
+  EXPECT_FALSE(released.lock());  // a cancelled queue no longer keeps itself
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
 
+// A queue that will never report (nothing to fetch, or cancelled) does not keep itself alive, so
+// its owner's release frees it.
 void SequentialDownloadQueue::start() {
   originalDownloadCount_ = static_cast<int32_t>(downloads_->count());
-  keepAlive_ = Ref<SequentialDownloadQueue>(this);
-  dispatch();
+  Ref<SequentialDownloadQueue> self(this);
+  keepAlive_ = self;
+  if (!dispatch()) keepAlive_ = nullptr;
 }
 
 void SequentialDownloadQueue::cancelAllDownloads() {
+  Ref<SequentialDownloadQueue> self(this);
+  keepAlive_ = nullptr;
   downloads_->removeAllObjects();
   if (currentDownload_) currentDownload_->cancel();
   if (currentDownloadInfo_) NSFileManager::defaultManager()->removeItemAtPathError(currentString(kDownloadLocation));

@@ -1,7 +1,8 @@
 #pragma once
 // What both download queues share: a strictly sequential list of single-file downloads, each
-// fetched into a temporary file and then put in place. A queue keeps itself alive from `start`
-// until it has reported its finish or its abort; after an abort nothing further is fetched.
+// fetched into a temporary file and then put in place. A started queue keeps itself alive until
+// it has reported its finish or its abort, or is cancelled; after an abort nothing further is
+// fetched.
 //
 // An entry is a mutable dictionary: "sourceURL", "destinationPath" (optional in the earlier
 // queue) and, once dispatched, "downloadLocation" (the temporary file).
