@@ -9,6 +9,7 @@
 #include "net/Networking/Backend/BackendResponse.h"
 #include "net/Networking/Live/BBHLocationCache.h"
 #include "net/Networking/Live/LiveGameScore.h"
+#include "net/Networking/Live/LiveValues.h"
 #include "net/Settings/ApplicationSetting.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSAutoreleasePool.h"
@@ -41,19 +42,6 @@ Ref<NSURL> liveEndpoint() {
   return text ? NSURL::URLWithString(textOf(text)) : nullptr;
 }
 
-// A reply's number, also when the service sends it as text; nothing for anything else.
-std::optional<float> singlePrecisionValue(const id& value) {
-  if (const auto number = castRef<NSNumber>(value)) return number->floatValue();
-  if (const auto text = castRef<NSString>(value)) return text->floatValue();
-  return std::nullopt;
-}
-
-bool isYes(const id& value) {
-  if (const auto number = castRef<NSNumber>(value)) return number->boolValue();
-  if (const auto text = castRef<NSString>(value)) return text->boolValue();
-  return false;
-}
-
 // The outcome every observer sees: the content when ok, else the whole reply inside an error.
 id liveResult(BackendResponse& call) {
   const Ref<NSDictionary> reply = call.response();
@@ -71,7 +59,7 @@ Ref<NSDictionary> dictionaryOf(BBHLiveConnection::ObjectsAndKeys objectsAndKeys)
 // An interval the login prescribes: truncated toward zero; below a second (a poll per frame)
 // or beyond the integer range it is no interval and the current one stays.
 void takeInterval(const NSDictionary& settings, std::string_view key, int32_t& interval) {
-  const std::optional<float> value = singlePrecisionValue(settings.objectForKey(key));
+  const std::optional<float> value = liveFloatValue(settings.objectForKey(key));
   if (!value || !(*value >= 1.0f) || !(*value < 2147483648.0f)) return;
   interval = static_cast<int32_t>(*value);
 }
@@ -119,7 +107,7 @@ void BBHLiveConnection::loginToVornellLiveWithSettings(const Ref<NSDictionary>& 
   if (const Ref<NSString> game = NSBundle::mainBundle()->bundleIdentifier()) parameters->setObjectForKey(game, "game");
   double latitude = 0;
   double longitude = 0;
-  if (settings && isYes(settings->objectForKey(kVorLiveSettingShouldSendLocation))) {
+  if (settings && liveBoolValue(settings->objectForKey(kVorLiveSettingShouldSendLocation))) {
     const Ref<BBHLocationCache> cache = BBHLocationCache::sharedCache();
     latitude = cache->latitude();
     longitude = cache->longitude();
@@ -190,21 +178,28 @@ void BBHLiveConnection::exitVornellLive() {
 void BBHLiveConnection::callMethodNotificationNameWithDic(std::string_view method, std::string_view notificationName,
                                                           const Ref<NSDictionary>& parameters) {
   // Built here, so that the settings and the bundle are read on the main thread only; the
-  // thread sends it and reads the reply.
-  const Ref<BackendResponse> call = _callRemoteMethodWithParameters(method, parameters);
-  // Until the outcome has been posted, a virtual clock waits for it rather than jump ahead.
-  const auto hold = std::make_shared<Clock::Hold>(Clock::shared()->holdTime());
-  const Ref<BBHLiveConnection> self(this);
-  NSThread::detachNewThreadWithBlock([self, call = call, hold, name = std::string(notificationName)]() mutable {
+  // thread sends it and reads the reply. Until the outcome has been posted the call holds its
+  // connection, and a virtual clock waits for it rather than jump ahead.
+  struct InFlight {
+    Ref<BBHLiveConnection> connection;
+    Ref<BackendResponse> call;
+    std::shared_ptr<Clock::Hold> hold;
+    std::string notificationName;
+  };
+  // Shared, so that what the thread hands on leaves every copy of its block at once.
+  auto flight = std::make_shared<InFlight>(InFlight{Ref<BBHLiveConnection>(this), _callRemoteMethodWithParameters(method, parameters),
+                                                    std::make_shared<Clock::Hold>(Clock::shared()->holdTime()),
+                                                    std::string(notificationName)});
+  NSThread::detachNewThreadWithBlock([flight] {
     id result;
     {
       NSAutoreleasePool pool;
-      result = liveResult(*call);
-      call = nullptr;  // it holds the connection too
+      result = liveResult(*flight->call);
+      flight->call = nullptr;  // it holds the connection too
     }
-    // The connection and the hold go with the post, whenever this thread ends.
     NSThreadPerformAdditions::performBlockOnMainThread(
-        [self = std::move(self), hold = std::move(hold), name = std::move(name), result] {
+        [connection = std::move(flight->connection), hold = std::move(flight->hold),
+         name = std::move(flight->notificationName), result] {
           NSNotificationCenter::defaultCenter()->postNotificationNameObject(name, result);
         },
         false);
@@ -267,7 +262,7 @@ void BBHLiveConnection::roomListReceived(NSNotification* notification) {
     const auto attributes = castRef<NSDictionary>(entry);
     if (!attributes) continue;
     auto room = NSMutableDictionary::dictionaryWithDictionary(attributes);
-    const float wait = singlePrecisionValue(attributes->objectForKey("next_song_in_seconds")).value_or(0.0f);
+    const float wait = liveFloatValue(attributes->objectForKey("next_song_in_seconds")).value_or(0.0f);
     const NSTimeInterval nextSongAt = arrival + (std::isfinite(wait) ? double(wait) : 0.0);
     room->setObjectForKey(NSDate::dateWithTimeIntervalSinceReferenceDate(nextSongAt), "next_song_at");
     rooms->addObject(room);

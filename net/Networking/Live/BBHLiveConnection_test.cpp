@@ -19,12 +19,15 @@
 #include "gameplay/BBHGamePlayer.h"
 #include "gameplay/testing/TestGame.h"
 #include "net/Networking/BBHConnection.h"
+#include "net/Networking/Backend/BackendResponse.h"
+#include "net/Settings/KNAppSpecificSettingsController.h"
 #include "net/testing/GameServiceFixture.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace {
 
@@ -105,10 +108,12 @@ class BBHLiveConnectionTest : public GameServiceFixture {
     GameServiceFixture::SetUp();
     writeInfo(NSDictionary::dictionaryWithEntries({{"CFBundleVersion", "1.2.3"}, {"CFBundleIdentifier", "com.example.bopbop"}}));
     pointLiveAt(service_.endpoint());
+    BBHLiveConnection::destroySharedConnection();  // one made afresh observes this test's centre
     connection_ = BBHLiveConnection::create();
     log_ = std::make_unique<LiveNotificationLog>();  // after the connection's own observers
   }
   void TearDown() override {
+    BBHLiveConnection::destroySharedConnection();
     log_.reset();
     GameServiceFixture::TearDown();
   }
@@ -145,6 +150,30 @@ TEST_F(BBHLiveConnectionTest, EndpointKeyAndSecretComeFromTheSettings) {
   EXPECT_EQ(connection_->udpPingInterval(), 5);
   EXPECT_EQ(connection_->leaderboardPingInterval(), 15);
   EXPECT_FALSE(connection_->storedRoomList());
+}
+
+TEST_F(BBHLiveConnectionTest, ApplicationsAnswersComeBeforeTheServiceSettings) {
+  // What the application's settings category answers while `answering`; nil after, as the base.
+  static bool answering = false;
+  static std::string endpoint;
+  endpoint = service_.endpoint();
+  ClassBuilder<KNAppSpecificSettingsController>::category()
+      .classMethod("liveEndpoint", [] { return answering ? NSString::stringWithUTF8String(endpoint) : Ref<NSString>(); })
+      .classMethod("liveApiKey", [] { return answering ? NSString::stringWithUTF8String(FakeGameService::kKey) : Ref<NSString>(); })
+      .classMethod("liveApiSecret",
+                   [] { return answering ? NSString::stringWithUTF8String(FakeGameService::kSecret) : Ref<NSString>(); });
+  ASSERT_TRUE(writeServiceSettingsFile(NSDictionary::dictionaryWithEntries(
+      {{"liveEndpoint", "http://127.0.0.1:" + std::to_string(closedPort()) + FakeGameService::kPath},
+       {"apiKey", "other-key"},
+       {"apiSecret", "other-secret"}})));
+  answering = true;
+  connection_ = BBHLiveConnection::create();
+  answering = false;
+  connection_->getRoomList();
+  settle();
+  ASSERT_EQ(service_.callsOf("room_list").size(), 1u);
+  EXPECT_TRUE(service_.callsOf("room_list")[0].signatureMatches);
+  EXPECT_EQ(service_.callsOf("room_list")[0].parts.at("api_key"), FakeGameService::kKey);
 }
 
 TEST_F(BBHLiveConnectionTest, EachOperationCallsItsMethodAndPostsItsNotification) {
@@ -235,6 +264,22 @@ TEST_F(BBHLiveConnectionTest, EachOperationCallsItsMethodAndPostsItsNotification
   EXPECT_TRUE(log_->onMainThread);
 }
 
+TEST_F(BBHLiveConnectionTest, AnswersThatAreOkButNoDictionaryAreNotPostedAgain) {
+  service_.answer("login_user", FakeGameService::Answer::ok("welcome"_ns));
+  service_.answer("room_join", FakeGameService::Answer::ok(NSArray::arrayWithObjects({"r7"})));
+  service_.answer("room_list", FakeGameService::Answer::ok("no rooms"_ns));
+  connection_->loginToVornellLiveWithSettings(nullptr);
+  settle();
+  connection_->joinRoom("r7"_ns);
+  settle();
+  connection_->getRoomList();
+  settle();
+  EXPECT_EQ(log_->names(), (std::vector<std::string>{kVorLiveNotificationDidLogin, kVorLiveNotificationDidJoinRoom,
+                                                     kVorLiveNotificationDidReceiveRoomList}));
+  EXPECT_FALSE(connection_->storedRoomList());
+  EXPECT_EQ(connection_->udpPingInterval(), 5);
+}
+
 TEST_F(BBHLiveConnectionTest, ScoreOfAGameWithoutPlayersIsNotSent) {
   TestGame game(nullptr, nullptr, nullptr);
   connection_->sendScoreInGameIsFinished(&game, true);
@@ -276,6 +321,7 @@ TEST_F(BBHLiveConnectionTest, LoginSendsTheLocationOnlyWhenAskedAndTheUserWhenSi
     expected["game"] = "com.example.bopbop";
     EXPECT_EQ(callerParts(calls.back()), expected);
   }
+  BBHConnection::connection()->logout();  // the game service's connection outlives the test; the call is never sent
 }
 
 TEST_F(BBHLiveConnectionTest, LoginAnswerSetsTheIntervalsItNames) {

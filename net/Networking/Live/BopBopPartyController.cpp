@@ -6,6 +6,7 @@
 
 #include "net/Networking/Live/BBHLiveConnection.h"
 #include "net/Networking/Live/LiveGameScore.h"
+#include "net/Networking/Live/LiveValues.h"
 #include "net/Networking/Live/PartyDatagram.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MD5.h"
@@ -45,12 +46,6 @@ const bool kProvidesLetsParty = [] {
 std::string textOf(const id& value) {
   if (const auto text = castRef<NSString>(value)) return text->utf8();
   return value ? value->description() : std::string();
-}
-
-bool isTrue(const id& value) {
-  if (const auto number = castRef<NSNumber>(value)) return number->boolValue();
-  if (const auto text = castRef<NSString>(value)) return text->boolValue();
-  return false;
 }
 
 bool sameValue(const id& value, const Ref<NSString>& song) { return value && song && value->isEqual(song.get()); }
@@ -128,7 +123,7 @@ void BopBopPartyController::setPlayerArray(const Ref<NSArray>& players) {
     const auto player = castRef<NSDictionary>(entry);
     if (!player) continue;
     const Ref<NSString> playerId = playerIdFor(*player, settings_.playerIdSuffix);
-    if (isTrue(player->objectForKey("is_you"))) {
+    if (liveBoolValue(player->objectForKey("is_you"))) {
       if (!myPlayerHash_) myPlayerHash_ = playerId;
       myUserName_ = castRef<NSString>(player->objectForKey("username"));
     } else {
