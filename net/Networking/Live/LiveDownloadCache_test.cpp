@@ -238,12 +238,14 @@ TEST_F(LiveDownloadCacheTest, UnfinishedDownloadsLeaveNoFoldersAcrossARestart) {
   EXPECT_FALSE(isFinished("failing"));
   EXPECT_FALSE(cache->makeItemAvailable(failing.get()));
 
-  ASSERT_TRUE(cache->makeItemAvailable(item("hanging", {"/held"}).get()));
+  const Ref<DownloadQueue> hanging = cache->makeItemAvailable(item("hanging", {"/held"}).get());
+  ASSERT_TRUE(hanging);
   EXPECT_EQ(keysOf(recorded()), (std::set<std::string>{"failing", "hanging"}));
   EXPECT_TRUE(fs::exists(temporary("hanging")));
   restart();
   EXPECT_EQ(LiveDownloadCache::sharedCache()->info()->count(), 0u);
   EXPECT_FALSE(fs::exists(temporary("hanging")));
+  hanging->cancelAllDownloads();
 }
 
 TEST_F(LiveDownloadCacheTest, NevermindCancelsARunningSongAfterAnotherSongWasRecorded) {
