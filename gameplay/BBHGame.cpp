@@ -104,7 +104,7 @@ void BBHGame::setup() {
   addChild(backgroundLights_);
   gamePlayers_ = NSMutableArray::array();
   placePlayers();
-  if (isOnlineGame()) addChild(makeRef<BBHLivePlayMonitor>(gameController()));
+  if (isOnlineGame()) addChild(BBHLivePlayMonitor::create(gameController()));
 
   scriptHash_ = BBHGameScript::run(*luaContext_, level());
   if (luaContext_->isStopped()) {

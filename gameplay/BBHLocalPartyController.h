@@ -22,6 +22,8 @@ class BBHLocalPartyController {
   // The live-play monitor's side: the selector receives an array of the other players'
   // scoreboard dictionaries whenever one of their scores changes; a nil target forgets it.
   virtual void setScoreUpdateTargetSelector(const id& target, Selector selector) = 0;
+  // Nil once the target has gone.
+  virtual id scoreUpdateTarget() const = 0;
   // Reports the game's first player's score and perfection rating to the room.
   virtual void sendScoreInGame(BBHGame* game) = 0;
 

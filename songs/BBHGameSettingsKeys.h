@@ -7,6 +7,7 @@ inline constexpr char kBBHGameDifficultyLevel[] = "level";
 inline constexpr char kBBHGameNumberOfPlayers[] = "numberOfPlayers";
 inline constexpr char kBBHGameSecondPlayerRecording[] = "secondPlayerRecording";
 inline constexpr char kBBHGameLiveEnabled[] = "liveEnabled";
+inline constexpr char kBBHGameLiveReportInterval[] = "liveReportInterval";  // seconds between live-service reports
 inline constexpr char kBBHGameShakesDisabled[] = "shakesDisabled";
 inline constexpr char kBBHGameChallengeId[] = "challengeId";
 // The song information box shown while the game loads (a view).

@@ -76,6 +76,7 @@ class PartyDouble : public NSObject, public BBHLocalPartyController {
   }
   void justSayWhenForSong(const Ref<NSString>& uniqueID) override { song = uniqueID ? uniqueID->utf8() : ""; }
   void setScoreUpdateTargetSelector(const id&, Selector) override {}
+  id scoreUpdateTarget() const override { return nullptr; }
   void sendScoreInGame(BBHGame*) override {}
   void go() { goTarget.lock()->performSelector(goSelector); }
   Weak<NSObject> goTarget;

@@ -52,6 +52,7 @@ class BopBopPartyController : public NSObject, public BBHLocalPartyController {
 
   // ---- scores
   void setScoreUpdateTargetSelector(const id& target, Selector selector) override;
+  id scoreUpdateTarget() const override { return scoreUpdateTarget_.lock(); }
   void sendScoreInGame(BBHGame* game) override;
 
   // The player id the room's server knows a player by.
