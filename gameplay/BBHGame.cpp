@@ -96,7 +96,9 @@ void BBHGame::setup() {
   BBHGameScript::chooseTheme(track_, level(), isTwoPeople(), isOnlineGame());
   tapAndHoldThresholdDuration_ = kShortestHoldNote;
   // The bonus roll and the script's random numbers replay from this seed.
-  randomSeed_ = static_cast<uint32_t>(static_cast<int64_t>(currentTimeIntervalSinceReferenceDate() * 1000.0));
+  const auto seed = settingsNumber(gameSettings_.get(), kBBHGameRandomSeed);
+  randomSeed_ = seed ? seed->unsignedIntValue()
+                     : static_cast<uint32_t>(static_cast<int64_t>(currentTimeIntervalSinceReferenceDate() * 1000.0));
   game_random::seed(randomSeed_);
   luaContext_ = BBHGameScript::makeHost(id(this));
 

@@ -9,6 +9,7 @@
 #include "gameplay/BBHLivePlayMonitor.h"
 #include "gameplay/BBHRecordableGamePlayer.h"
 #include "gameplay/testing/SessionFixture.h"
+#include "platform/foundation/GameRandom.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSNull.h"
 #include "scene/BBHShader.h"
@@ -79,6 +80,16 @@ TEST_F(BBHGameTest, TwoPeopleShareTheScreenAroundAPauseBand) {
   EXPECT_EQ(player(game, 0).playerNumber(), 0);
   EXPECT_EQ(player(game, 1).playerNumber(), 1);
   EXPECT_EQ(viewOf(game).players, (std::vector<BBHGamePlayer*>{&player(game, 0), &player(game, 1)}));
+}
+
+TEST_F(BBHGameTest, AGivenSeedReplacesTheClockSoTheGameDrawsTheSameNumbers) {
+  std::vector<int32_t> draws[2];
+  for (std::vector<int32_t>& drawn : draws) {
+    BBHGame& game = makeGame({.seed = 4000000000});
+    EXPECT_EQ(game.randomSeed(), 4000000000u);
+    for (int i = 0; i < 4; ++i) drawn.push_back(game_random::next());
+  }
+  EXPECT_EQ(draws[0], draws[1]);
 }
 
 TEST_F(BBHGameTest, ShakesFollowTheSettingOutsideTwoPeopleGames) {

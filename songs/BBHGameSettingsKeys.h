@@ -9,6 +9,7 @@ inline constexpr char kBBHGameSecondPlayerRecording[] = "secondPlayerRecording";
 inline constexpr char kBBHGameLiveEnabled[] = "liveEnabled";
 inline constexpr char kBBHGameLiveReportInterval[] = "liveReportInterval";  // seconds between live-service reports
 inline constexpr char kBBHGameShakesDisabled[] = "shakesDisabled";
+inline constexpr char kBBHGameRandomSeed[] = "randomSeed";  // a game replays from it; without it, the clock
 inline constexpr char kBBHGameChallengeId[] = "challengeId";
 // The song information box shown while the game loads (a view).
 inline constexpr char kBBHGameInfoView[] = "infoView";

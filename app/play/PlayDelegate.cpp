@@ -7,7 +7,6 @@
 #include "app/play/PlayResults.h"
 #include "gameplay/BBHInfoBox.h"
 #include "gameplay/KBRandomNumberGenerator.h"
-#include "platform/foundation/GameRandom.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -38,7 +37,8 @@ Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
   settings->setObjectForKey(plan.track, kBBHGameTrack);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.level), kBBHGameDifficultyLevel);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.players), kBBHGameNumberOfPlayers);
-  settings->setObjectForKey(BBHInfoBox::infoBoxWithTrack(plan.track), "infoView");
+  settings->setObjectForKey(BBHInfoBox::infoBoxWithTrack(plan.track), kBBHGameInfoView);
+  settings->setObjectForKey(NSNumber::numberWithUnsignedInt(plan.seed), kBBHGameRandomSeed);
   return settings;
 }
 
@@ -73,13 +73,12 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   window_->makeKeyAndVisible();
   view->layoutSubviews();
 
+  // The game and the shared generator follow the seed from setup on, so a run replays.
+  KBRandomNumberGenerator::standardRandomNumberGenerator()->seed(plan_.seed);
   // Textures of every shader the theme registers load while the game is set up.
   view->setShouldPreloadTextures(true);
   controller_->setupGameWithSettings(settingsFor(plan_));
   view->setShouldPreloadTextures(false);
-  // The bonus rolls and the script's random numbers during play follow the seed.
-  game_random::seed(plan_.seed);
-  KBRandomNumberGenerator::standardRandomNumberGenerator()->seed(plan_.seed);
 
   const Ref<BBHGame> game = controller_->game();
   if (plan_.input == PlayPlan::Input::perfect) plan_.script = perfectScript(*game);

@@ -30,6 +30,7 @@ struct GameKind {
   bool live = false;
   bool shakesDisabled = false;
   Ref<NSData> challengeArchive = nullptr;  // a challenge's recording as received; nil: the friend's usual one
+  int64_t seed = -1;                        // the game's random seed; negative: none given
 };
 
 // The score of the friend's recording in every challenge.
@@ -46,6 +47,7 @@ inline Ref<NSMutableDictionary> gameSettings(const Ref<BBHTrack>& track, const G
   }
   if (kind.live) settings->setObjectForKey(NSNumber::numberWithBool(true), kBBHGameLiveEnabled);
   if (kind.shakesDisabled) settings->setObjectForKey(NSNumber::numberWithBool(true), kBBHGameShakesDisabled);
+  if (kind.seed >= 0) settings->setObjectForKey(NSNumber::numberWithLongLong(kind.seed), kBBHGameRandomSeed);
   return settings;
 }
 
