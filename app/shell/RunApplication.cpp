@@ -1,0 +1,125 @@
+#include "app/shell/RunApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/shell/BBHAppDelegate.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/VirtualTimeScope.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIApplicationMain.h"
+
+namespace {
+
+bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+// The shared library's images, interface files and pages live in this bundle of the application's.
+void loadCoreBundle() {
+  const Ref<NSString> path = NSBundle::mainBundle()->pathForResourceOfType("BopBopCore", "bundle");
+  const Ref<NSBundle> core = path ? NSBundle::bundleWithPath(path->utf8()) : nullptr;
+  if (!core || !core->load()) NSLog("BopBopCore.bundle is missing from %s", NSBundle::mainBundle()->bundlePath());
+}
+
+// One line per game: what the player scored.
+void printResults(const BBHGameController& controller) {
+  const BBHFinishedPlayerResult result = controller.firstPlayerResult();
+  std::printf("player 1: score %d, best streak %d, hits %d of %d (%.1f%%)\n", result.score, result.bestStreak,
+              result.totalHit, result.numberOfNotes, 100.0 * double(result.hitFraction));
+}
+
+}  // namespace
+
+std::string applicationUsage() {
+  return "usage: bopbop-app [--headless] [--url URL | --song ID [--level N]] [--help]\n"
+         "  --headless   no window: surfaceless EGL and a virtual clock (the default without a display);\n"
+         "               the run ends after the game and prints its results\n"
+         "  --url URL    open URL at launch, e.g. bopbop://play/paperlanterns/1\n"
+         "  --song ID    play that song at launch (bopbop://play/ID or, with --level, bopbop://play/ID/N)\n"
+         "  --level N    the level for --song: 0 kids, 1 easy, 2 medium, 3 hard, 4 extreme\n"
+         "  --help       this text\n"
+         "results: \"player 1: score S, best streak B, hits H of N (P%)\"\n";
+}
+
+std::optional<ApplicationOptions> parseApplicationOptions(const std::vector<std::string>& arguments,
+                                                          std::string& problem) {
+  ApplicationOptions options;
+  options.headless = !hasDisplay();
+  std::string song;
+  std::string level;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool takesValue = argument == "--url" || argument == "--song" || argument == "--level";
+    if (takesValue && i + 1 >= arguments.size()) {
+      problem = argument + " needs a value";
+      return std::nullopt;
+    }
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--headless") {
+      options.headless = true;
+    } else if (argument == "--url") {
+      options.launchURL = arguments[++i];
+    } else if (argument == "--song") {
+      song = arguments[++i];
+    } else if (argument == "--level") {
+      level = arguments[++i];
+    } else {
+      problem = "unknown option " + argument;
+      return std::nullopt;
+    }
+  }
+  if (!song.empty() && !options.launchURL.empty()) {
+    problem = "--url and --song cannot both be given";
+    return std::nullopt;
+  }
+  if (!level.empty() && song.empty()) {
+    problem = "--level needs --song";
+    return std::nullopt;
+  }
+  if (!song.empty()) {
+    const std::string scheme = UIApplication::sharedApplication()->ownURLScheme();
+    options.launchURL = (scheme.empty() ? std::string("bopbop") : scheme) + "://play/" + song + (level.empty() ? "" : "/" + level);
+  }
+  return options;
+}
+
+int runApplication(int argc, char** argv) {
+  std::string problem;
+  const auto options = parseApplicationOptions(std::vector<std::string>(argv + 1, argv + argc), problem);
+  if (!options) {
+    std::fprintf(stderr, "bopbop-app: %s\n%s", problem.c_str(), applicationUsage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(applicationUsage().c_str(), stdout);
+    return 0;
+  }
+  const auto pool = std::make_unique<NSAutoreleasePool>();
+  loadCoreBundle();
+  // Headless, time is the run loop's own: a whole song plays in as long as its frames take.
+  std::unique_ptr<VirtualTimeScope> virtualTime;
+  if (options->headless) virtualTime = std::make_unique<VirtualTimeScope>();
+  if (!options->launchURL.empty()) {
+    const Ref<NSURL> url = NSURL::URLWithString(options->launchURL);
+    if (!url) {
+      std::fprintf(stderr, "bopbop-app: not a URL: %s\n", options->launchURL.c_str());
+      return 2;
+    }
+    // Another program opening the URL as the application starts, before its home screen is up.
+    NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0, false, [url](NSTimer*) {
+      UIApplication::sharedApplication()->handleOpenURL(url);
+    });
+  }
+  const int status = UIApplicationMain(BBHAppDelegate::kClassName, options->headless);
+  if (status != 0 || !options->headless) return status;
+  const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate();
+  const Ref<BBHGameController> controller = delegate ? delegate->gameController() : nullptr;
+  if (!controller || !controller->game()) return options->launchURL.empty() ? 0 : 1;
+  printResults(*controller);
+  controller->teardownGame();
+  return 0;
+}
