@@ -64,7 +64,10 @@ bool BBHAppDelegate::applicationHandleOpenURL(UIApplication* application, const 
 
 void BBHAppDelegate::handleLaunchURL() {
   didHandleLaunchURL_ = true;
-  if (const Ref<NSURL> url = std::move(launchURL_)) handleCommandURL(url);
+  const Ref<NSURL> url = std::move(launchURL_);
+  if (!url) return;
+  const bool answer = handleCommandURL(url);
+  if (runHooks_.launchURLHandled) runHooks_.launchURLHandled(answer);
 }
 
 Ref<NSString> BBHAppDelegate::defaultURLScheme() const {

@@ -140,13 +140,13 @@ void BBHAppDelegate::gameDidEndCompleted(BBHGameController* controller, bool) {
   }
   if (const Ref<BBHGameView> gameView = ended->gameView()) gameView->removeFromSuperview();
   gameInProgress_ = false;
-  if (!container) return;
-  if (live) {
+  if (container && live) {
     const auto room = castRef<NSDictionary>(settings->objectForKey("liveRoomInfo"));
     if (const Ref<UIViewController> screen = services().liveRoomScreen(room, container->currentContentViewController())) {
       container->replaceContentViewWith(screen);
     }
-  } else {
+  } else if (container) {
     container->postGameSummaryForGameController(ended.get());
   }
+  if (runHooks_.gameEnded) runHooks_.gameEnded(*ended);
 }

@@ -33,6 +33,12 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 
+// What the process entry hears of the application: a headless run ends with its game.
+struct BBHAppDelegateRunHooks {
+  std::function<void(bool answer)> launchURLHandled;  // the answer to the URL that came before the home screen
+  std::function<void(BBHGameController& controller)> gameEnded;  // after the menus are back
+};
+
 // The delegate's collaborators: each object implements the interface it is named after.
 struct BBHAppDelegateParts {
   id applicationBase;                     // BBHApplicationBase
@@ -143,6 +149,7 @@ class BBHAppDelegate : public NSObject,
   const Ref<UIActivityIndicatorView>& loadingSpinner() const noexcept { return loadingSpinner_; }
 
   void setValueForKey(const id& value, std::string_view key) override;
+  void setRunHooks(BBHAppDelegateRunHooks hooks) { runHooks_ = std::move(hooks); }
 
  private:
   BBHApplicationBase& base() const { return *base_; }
@@ -154,6 +161,7 @@ class BBHAppDelegate : public NSObject,
   void finishStartupImageDownload(bool failed);
 
   BBHAppDelegateParts parts_;
+  BBHAppDelegateRunHooks runHooks_;
   BBHApplicationBase* base_ = nullptr;
   Ref<UIWindow> window_;
   id rootViewController_;

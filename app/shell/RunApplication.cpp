@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr NSTimeInterval kIdleCheckInterval = 1.0;
+
 bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // The shared library's images, interface files and pages live in this bundle of the application's.
@@ -29,6 +31,34 @@ void printResults(const BBHGameController& controller) {
   const BBHFinishedPlayerResult result = controller.firstPlayerResult();
   std::printf("player 1: score %d, best streak %d, hits %d of %d (%.1f%%)\n", result.score, result.bestStreak,
               result.totalHit, result.numberOfNotes, 100.0 * double(result.hitFraction));
+}
+
+// Headless, the run ends with the game the launch URL started, or at once when it started none.
+BBHAppDelegateRunHooks headlessRunHooks(int& status) {
+  BBHAppDelegateRunHooks hooks;
+  hooks.launchURLHandled = [&status](bool answer) {
+    if (answer) return;
+    std::fprintf(stderr, "bopbop-app: the launch URL started nothing\n");
+    status = 1;
+    UIApplication::sharedApplication()->requestQuit();
+  };
+  hooks.gameEnded = [](BBHGameController& controller) {
+    printResults(controller);
+    std::fflush(stdout);
+    UIApplication::sharedApplication()->requestQuit();
+  };
+  return hooks;
+}
+
+// Nobody plays a headless game unless an input script does: once the game has paused for want
+// of a player, the run chooses End Game as a person would, and the game goes the way back.
+void endGamesLeftIdle() {
+  NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(kIdleCheckInterval, true, [](NSTimer*) {
+    const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate();
+    const Ref<BBHGameController> controller = delegate ? delegate->gameController() : nullptr;
+    const Ref<BBHGame> game = controller ? controller->game() : nullptr;
+    if (game && game->isPaused() && UIAlertView::visibleAlerts().empty()) controller->setGameShouldEnd(true);
+  });
 }
 
 }  // namespace
@@ -103,6 +133,7 @@ int runApplication(int argc, char** argv) {
   // Headless, time is the run loop's own: a whole song plays in as long as its frames take.
   std::unique_ptr<VirtualTimeScope> virtualTime;
   if (options->headless) virtualTime = std::make_unique<VirtualTimeScope>();
+  int status = 0;
   if (!options->launchURL.empty()) {
     const Ref<NSURL> url = NSURL::URLWithString(options->launchURL);
     if (!url) {
@@ -110,16 +141,17 @@ int runApplication(int argc, char** argv) {
       return 2;
     }
     // Another program opening the URL as the application starts, before its home screen is up.
-    NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0, false, [url](NSTimer*) {
-      UIApplication::sharedApplication()->handleOpenURL(url);
+    const bool headless = options->headless;
+    NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0, false, [url, headless, &status](NSTimer*) {
+      const Ref<UIApplication> application = UIApplication::sharedApplication();
+      const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate();
+      if (delegate && headless) {
+        delegate->setRunHooks(headlessRunHooks(status));
+        endGamesLeftIdle();
+      }
+      application->handleOpenURL(url);
     });
   }
-  const int status = UIApplicationMain(BBHAppDelegate::kClassName, options->headless);
-  if (status != 0 || !options->headless) return status;
-  const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate();
-  const Ref<BBHGameController> controller = delegate ? delegate->gameController() : nullptr;
-  if (!controller || !controller->game()) return options->launchURL.empty() ? 0 : 1;
-  printResults(*controller);
-  controller->teardownGame();
-  return 0;
+  const int result = UIApplicationMain(BBHAppDelegate::kClassName, options->headless);
+  return result != 0 ? result : status;
 }
