@@ -12,6 +12,7 @@
 #include "platform/foundation/VirtualTimeScope.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationMain.h"
+#include "platform/ui/UIInjection.h"
 
 namespace {
 
@@ -143,13 +144,12 @@ int runApplication(int argc, char** argv) {
     // Another program opening the URL as the application starts, before its home screen is up.
     const bool headless = options->headless;
     NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0, false, [url, headless, &status](NSTimer*) {
-      const Ref<UIApplication> application = UIApplication::sharedApplication();
       const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate();
       if (delegate && headless) {
         delegate->setRunHooks(headlessRunHooks(status));
         endGamesLeftIdle();
       }
-      application->handleOpenURL(url);
+      UIInjection::openURL(url);
     });
   }
   const int result = UIApplicationMain(BBHAppDelegate::kClassName, options->headless);
