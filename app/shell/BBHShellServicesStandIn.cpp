@@ -2,8 +2,23 @@
 
 #include "net/Networking/Backend/HTTPRequest.h"
 #include "platform/foundation/FileData.h"
+#include "platform/net/NSHTTPURLResponse.h"
 
 namespace {
+
+// A request that remembers whether the server answered with success: an error page is no file.
+class CheckedRequest : public HTTPRequest {
+ public:
+  using HTTPRequest::HTTPRequest;
+  void connectionDidReceiveResponse(NSURLConnection* connection, NSHTTPURLResponse* response) override {
+    succeeded_ = response && response->statusCode() >= 200 && response->statusCode() < 300;
+    HTTPRequest::connectionDidReceiveResponse(connection, response);
+  }
+  bool succeeded() const noexcept { return succeeded_; }
+
+ private:
+  bool succeeded_ = false;
+};
 
 // One fetch: the body goes to the file once the whole of it has come.
 class FileFetch : public NSObject, public HTTPRequestDelegate {
@@ -12,18 +27,19 @@ class FileFetch : public NSObject, public HTTPRequestDelegate {
       : path_(std::move(path)), finished_(std::move(finished)) {}
 
   void start(const Ref<NSURL>& url) {
-    request_ = HTTPRequest::dataWithURL(url);
+    request_ = makeRef<CheckedRequest>(url);
     request_->setDelegate(id(this));
     request_->startRequest();
   }
   void cancel() {
-    if (const Ref<HTTPRequest> request = std::move(request_)) request->cancelRequest();
+    if (const Ref<CheckedRequest> request = std::move(request_)) request->cancelRequest();
     finish(true);
   }
 
   void httpRequestDidFinishLoading(HTTPRequest* request) override {
     request_ = nullptr;
-    finish(!FileData::writeDataToFile(request->data(), path_, true));
+    const auto* checked = dynamic_cast<CheckedRequest*>(request);
+    finish(!checked || !checked->succeeded() || !FileData::writeDataToFile(request->data(), path_, true));
   }
   void httpRequestDidFailWithError(HTTPRequest*, NSError*) override {
     request_ = nullptr;
@@ -38,7 +54,7 @@ class FileFetch : public NSObject, public HTTPRequestDelegate {
 
   std::string path_;
   std::function<void(bool)> finished_;
-  Ref<HTTPRequest> request_;
+  Ref<CheckedRequest> request_;
 };
 
 }  // namespace
