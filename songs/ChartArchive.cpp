@@ -103,7 +103,11 @@ bool hasChartForLevel(const Ref<NSData>& data, const Ref<NSNumber>& level) {
   if (!unarchiver) return false;
   std::vector<NSKeyedUnarchiver::RootEntry> entries;
   auto byLevel = entryNumbersByLevel(unarchiver, entries);
-  return byLevel && byLevel->objectForKey(id(level));
+  auto chosen = byLevel ? castRef<NSNumber>(byLevel->objectForKey(id(level))) : nullptr;
+  if (!chosen) return false;
+  const bool decoded = castRef<KBMidiFile>(unarchiver->decodeRootValue(entries[chosen->unsignedLongValue()])) != nullptr;
+  unarchiver->finishDecoding();
+  return decoded;
 }
 
 }  // namespace chart_archive

@@ -3,6 +3,7 @@
 #include "app/shell/BBHApplicationBaseStandIn.h"
 #include "app/shell/BBHRootContainerStandIn.h"
 #include "app/shell/BBHShellServicesStandIn.h"
+#include "app/shell/CommandURL.h"
 #include "net/Networking/BBHConnection.h"
 #include "net/Settings/KNAppSpecificSettingsController.h"
 #include "platform/foundation/NSBundle.h"
@@ -154,7 +155,8 @@ void BBHAppDelegate::vorplicationDidFinishAuthentication(const Ref<NSString>& us
 }
 
 void BBHAppDelegate::internalAdClickedWithURL(const Ref<NSString>& urlString) {
-  handleFullscreenURL(urlString ? NSURL::URLWithString(urlString->utf8()) : nullptr);
+  // An ad's address comes from the ad engine: only web pages are shown.
+  if (const Ref<NSURL> page = command_url::webURL(urlString)) handleFullscreenURL(page);
 }
 
 void BBHAppDelegate::adResized(const Ref<UIView>& adView) {

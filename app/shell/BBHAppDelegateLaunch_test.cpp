@@ -25,7 +25,7 @@ TEST_F(BBHAppDelegateLaunchTest, LaunchRunsItsStepsInOrder) {
       "services: location cache",
   };
   EXPECT_EQ(*log, steps) << logText();
-  EXPECT_EQ(base->connection_, id(BBHConnection::connection()));
+  EXPECT_EQ(base->connection, id(BBHConnection::connection()));
   EXPECT_TRUE(app.window()->isKeyWindow());
   EXPECT_TRUE(app.adManager());
   EXPECT_GT(BBHLocalTrackDatabase::sharedDatabase()->tracks()->count(), 0u);

@@ -36,10 +36,10 @@ class RecordingApplicationBase : public NSObject, public BBHApplicationBase {
     target_ = target;
     action_ = action;
   }
-  void setConnection(const id& connection) override {
+  void setConnection(const id& given) override {
     log_->push_back(std::string("base: connection") +
                     (UIApplication::sharedApplication()->isStatusBarHidden() ? " (status bar hidden)" : ""));
-    connection_ = connection;
+    connection = given;
   }
   bool applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>& options,
                                                 UIApplicationDelegate& subclass) override {
@@ -65,7 +65,7 @@ class RecordingApplicationBase : public NSObject, public BBHApplicationBase {
   }
 
   bool authenticated = false;
-  id connection_;
+  id connection;
 
  private:
   ShellLog log_;
