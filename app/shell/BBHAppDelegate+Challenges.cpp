@@ -83,15 +83,16 @@ void BBHAppDelegate::suggestPurchase(const id& info) {
 
 void BBHAppDelegate::setDownloadableTrack(const id& item) {
   BBHRootContainer* container = root();
+  if (!container) return;
   const auto* listed = dynamic_cast<const BBHDownloadableItem*>(item.get());
-  if (!container || !listed) return;
-  const Ref<NSDictionary>& attributes = listed->attributes();
-  const auto songID = castRef<NSString>(attributes->objectForKey(kBBHDownloadableItemUniqueIdentifierKey));
+  const Ref<NSDictionary> attributes = listed ? listed->attributes() : nullptr;
+  const auto songID = attributes ? castRef<NSString>(attributes->objectForKey(kBBHDownloadableItemUniqueIdentifierKey))
+                                 : downloadSongID_;
   const Ref<BBHTrack> installed = songID ? BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID(songID) : nullptr;
-  const auto version = castRef<NSNumber>(attributes->objectForKey(kBBHDownloadableItemVersionKey));
-  if (installed && installed->version() >= (version ? version->integerValue() : 0)) {
+  const auto version = attributes ? castRef<NSNumber>(attributes->objectForKey(kBBHDownloadableItemVersionKey)) : nullptr;
+  if (installed && (!listed || installed->version() >= (version ? version->integerValue() : 0))) {
     container->playTrack(installed);
-  } else {
+  } else if (listed) {
     container->downloadTrack(item);
   }
 }

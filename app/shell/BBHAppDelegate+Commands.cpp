@@ -103,6 +103,7 @@ bool BBHAppDelegate::handleCommandURL(const Ref<NSURL>& url) {
   } else if (command == "download") {
     const Ref<NSString> songID = command_url::remainderAfterCommand(*url, "download");
     if (!songID || songID->length() == 0) return false;
+    downloadSongID_ = songID;
     const Ref<BBHTrack> installed = BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID(songID);
     const auto endpoint = castRef<NSString>(KNAppSpecificSettingsController::settingNamed("appEndpoint"));
     const Ref<NSURL> service = endpoint ? NSURL::URLWithString(endpoint->utf8()) : nullptr;

@@ -183,6 +183,8 @@ class BBHAppDelegate : public NSObject,
   std::string purchaseURLStrings_[2];
   Ref<NSString> storedChallengeID_;
   Ref<NSString> storedChallengeMsg_;
+  // The song of the last "download" command, played when the service names no item.
+  Ref<NSString> downloadSongID_;
   // From a game's start until its end: a second start meanwhile is ignored.
   bool gameInProgress_ = false;
 };

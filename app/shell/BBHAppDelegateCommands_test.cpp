@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/testing/ShellFixture.h"
+#include "net/Networking/BBHDownloadableItem.h"
 #include "platform/foundation/FileData.h"
 #include "platform/foundation/NSLogCapture.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -197,6 +198,33 @@ TEST_F(BBHAppDelegateCommandsTest, DownloadAsksTheServiceForASongItCannotPlayOff
   const bool named = std::any_of(asked[0].parts.begin(), asked[0].parts.end(),
                                  [](const auto& part) { return part.second == "newsong"; });
   EXPECT_TRUE(named);
+}
+
+TEST_F(BBHAppDelegateCommandsTest, TheServicesSongIsPlayedWhenInstalledAndNewEnoughElseDownloaded) {
+  BBHAppDelegate& app = launchToHomeScreen();
+  const NSInteger installed = BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID("paperlanterns"_ns)->version();
+  auto item = [](const char* songID, NSInteger version) {
+    return makeRef<BBHDownloadableItem>(NSDictionary::dictionaryWithEntries(
+        {{kBBHDownloadableItemUniqueIdentifierKey, songID}, {kBBHDownloadableItemVersionKey, version}}));
+  };
+  struct Case {
+    id answer;
+    std::vector<std::string> effects;
+  } cases[] = {
+      {item("paperlanterns", installed), {"root: play paperlanterns"}},
+      {item("paperlanterns", installed + 1), {"root: download"}},
+      {item("newsong", 1), {"root: download"}},
+      {nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    log->clear();
+    app.setValueForKey(c.answer, "downloadableTrack");
+    EXPECT_EQ(*log, c.effects) << (c.answer ? c.answer->description() : "nil");
+  }
+  app.handleCommandURL(url("bopbop://download/paperlanterns"));
+  log->clear();
+  app.setValueForKey(nullptr, "downloadableTrack");
+  EXPECT_EQ(*log, std::vector<std::string>{"root: play paperlanterns"}) << "no item: the installed song asked for";
 }
 
 }  // namespace

@@ -121,6 +121,16 @@ TEST_F(BBHAppDelegateGameRoadTest, ALiveGameLeftEarlyReportsAnAbortedScoreAndGoe
                                             "root: replace content with live room 7 over home"}));
 }
 
+TEST_F(BBHAppDelegateGameRoadTest, LosingTheFocusPausesTheRunningGame) {
+  BBHAppDelegate& app = startGame();
+  ui.runFor(2);
+  UIInjection::focus(false);
+  EXPECT_TRUE(app.gameController()->game()->isPaused());
+  ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u) << "the pause menu";
+  UIInjection::focus(true);
+  EXPECT_TRUE(app.gameController()->game()->isPaused()) << "becoming active leaves the menu to the player";
+}
+
 TEST_F(BBHAppDelegateGameRoadTest, TheShieldSwallowsTouches) {
   struct Recorder : UIView {
     using UIView::UIView;
