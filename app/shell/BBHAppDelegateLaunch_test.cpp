@@ -93,4 +93,18 @@ TEST_F(BBHAppDelegateLaunchTest, TheDeviceTokenGoesToTheServiceAsUpperCaseHexade
   EXPECT_FALSE(tokens[0].parts.at("device_id").empty());
 }
 
+TEST_F(BBHAppDelegateLaunchTest, AnAdSitsAtTheBottomCentredOnTheMenus) {
+  BBHAppDelegate& app = launchToHomeScreen();
+  const auto ad = makeRef<UIView>(CGRectMake(7, 9, 300, 50));
+  app.adResized(ad);
+  EXPECT_EQ(ad->frame().origin.y, 430);
+  EXPECT_EQ(ad->frame().size.width, 300);
+  EXPECT_EQ(ad->center().x, root->view()->center().x);
+
+  app.internalAdClickedWithURL("javascript:alert(1)"_ns);
+  EXPECT_TRUE(log->empty()) << "an ad opens web pages only";
+  app.internalAdClickedWithURL("https://127.0.0.1/ad"_ns);
+  EXPECT_TRUE(logged("root: replace content with featured https://127.0.0.1/ad over home")) << logText();
+}
+
 }  // namespace
