@@ -153,5 +153,11 @@ int runApplication(int argc, char** argv) {
     });
   }
   const int result = UIApplicationMain(BBHAppDelegate::kClassName, options->headless);
+  // The last game and the application go now, while the caches their teardown touches still exist.
+  if (const Ref<BBHAppDelegate> delegate = BBHAppDelegate::sharedDelegate(); delegate && delegate->gameController()) {
+    delegate->gameController()->stopGame();
+    delegate->gameController()->teardownGame();
+  }
+  UIApplication::resetSharedApplication();
   return result != 0 ? result : status;
 }

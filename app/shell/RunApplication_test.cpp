@@ -37,7 +37,9 @@ TEST(RunApplicationTest, TheCommandLineBecomesOptions) {
       continue;
     }
     EXPECT_EQ(options->launchURL, c.launchURL);
-    if (c.headless) EXPECT_TRUE(options->headless);
+    if (c.headless) {
+      EXPECT_TRUE(options->headless);
+    }
   }
 }
 
@@ -50,7 +52,9 @@ class RunApplicationProcessTest : public testing::Test {
   };
   Outcome run(const std::string& arguments) {
     const char* source = std::getenv("BOPBOP_SOURCE_DIR");
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY BOPBOP_HOME='" + home.path() +
+    // Under the sanitizers the child's exit would report the graphics and font libraries' own
+    // leftovers; leaks of this code are the in-process tests' business.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 BOPBOP_HOME='" + home.path() +
                                 "' BOPBOP_RESOURCES='" + std::string(source ? source : ".") + "/resources' '" +
                                 BOPBOP_APP_PROGRAM + "' " + arguments + " 2>/dev/null";
     Outcome outcome;

@@ -34,6 +34,8 @@ class ShellFixture : public testing::Test {
   }
   void TearDown() override {
     for (const auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+    // The launches' remote calls end, and what they hold with them.
+    ui.runFor(0.5);
     if (delegate && delegate->gameController()) {
       delegate->gameController()->stopGame();
       delegate->gameController()->teardownGame();
