@@ -54,6 +54,31 @@ Ref<NSMutableDictionary> chartsFromData(const Ref<NSData>& data, Ref<NSError>* e
   return NSMutableDictionary::dictionaryWithDictionary(charts);
 }
 
+namespace {
+
+// The archive's levels, each with the number of its root entry, as the whole decode would keep
+// them (same keys, same winner); nil when the data is no chart archive. The unarchiver is left
+// ready to decode the entries.
+Ref<NSDictionary> entryNumbersByLevel(const Ref<NSKeyedUnarchiver>& unarchiver,
+                                      std::vector<NSKeyedUnarchiver::RootEntry>& entries) {
+  unarchiver->setAllowedClasses(chartClasses());
+  auto read = unarchiver->rootDictionaryEntries();
+  if (!read) return nullptr;
+  entries = std::move(*read);
+  std::vector<NSDictionary::Entry> numbered;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    if (!castRef<NSNumber>(entry.key) || !entry.valueClass ||
+        !entry.valueClass->isSubclassOfClass(KBMidiFile::staticClass())) {
+      return nullptr;
+    }
+    numbered.emplace_back(entry.key, NSNumber::numberWithUnsignedLong(i));
+  }
+  return makeRef<NSDictionary>(numbered);
+}
+
+}  // namespace
+
 Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level, Ref<NSError>* error) {
   auto refuse = [error](const Ref<NSError>& problem) -> Ref<KBMidiFile> {
     reportError(error, problem ? problem : notLevelsToCharts());
@@ -61,27 +86,28 @@ Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumbe
   };
   Ref<NSKeyedUnarchiver> unarchiver = data ? NSKeyedUnarchiver::unarchiverForReadingWithData(data, error) : nullptr;
   if (!unarchiver) return data ? nullptr : refuse(nullptr);
-  unarchiver->setAllowedClasses(chartClasses());
-  auto entries = unarchiver->rootDictionaryEntries();
-  if (!entries) return refuse(unarchiver->error());
-  // The dictionary of the whole decode, with entry numbers for charts: same keys, same winner.
-  std::vector<NSDictionary::Entry> numbered;
-  for (size_t i = 0; i < entries->size(); ++i) {
-    const auto& entry = (*entries)[i];
-    if (!castRef<NSNumber>(entry.key) || !entry.valueClass ||
-        !entry.valueClass->isSubclassOfClass(KBMidiFile::staticClass())) {
-      return refuse(nullptr);
-    }
-    numbered.emplace_back(entry.key, NSNumber::numberWithUnsignedLong(i));
-  }
-  auto byLevel = makeRef<NSDictionary>(numbered);
+  std::vector<NSKeyedUnarchiver::RootEntry> entries;
+  auto byLevel = entryNumbersByLevel(unarchiver, entries);
+  if (!byLevel) return refuse(unarchiver->error());
   if (byLevel->count() == 0) return refuse(nullptr);
   auto chosen = castRef<NSNumber>(level ? byLevel->objectForKey(id(level)) : nullptr);
   if (!chosen) chosen = castRef<NSNumber>(byLevel->entries().back().second);
-  auto chart = castRef<KBMidiFile>(unarchiver->decodeRootValue((*entries)[chosen->unsignedLongValue()]));
+  auto chart = castRef<KBMidiFile>(unarchiver->decodeRootValue(entries[chosen->unsignedLongValue()]));
   unarchiver->finishDecoding();
   if (!chart) return refuse(unarchiver->error());
   return chart;
+}
+
+bool hasChartForLevel(const Ref<NSData>& data, const Ref<NSNumber>& level) {
+  Ref<NSKeyedUnarchiver> unarchiver = data && level ? NSKeyedUnarchiver::unarchiverForReadingWithData(data) : nullptr;
+  if (!unarchiver) return false;
+  std::vector<NSKeyedUnarchiver::RootEntry> entries;
+  auto byLevel = entryNumbersByLevel(unarchiver, entries);
+  auto chosen = byLevel ? castRef<NSNumber>(byLevel->objectForKey(id(level))) : nullptr;
+  if (!chosen) return false;
+  const bool decoded = castRef<KBMidiFile>(unarchiver->decodeRootValue(entries[chosen->unsignedLongValue()])) != nullptr;
+  unarchiver->finishDecoding();
+  return decoded;
 }
 
 }  // namespace chart_archive

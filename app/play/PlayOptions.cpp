@@ -45,7 +45,8 @@ bool readTimes(const std::string& list, std::vector<double>& out) {
 
 std::string playUsage() {
   return "usage: bopbop [options]\n"
-         "Plays a song of the library: in a window when there is a display, else headless.\n"
+         "The play mode: plays a song of the library, in a window when there is a display, else\n"
+         "headless. With a display and no option at all, the application starts instead (below).\n"
          "\n"
          "  --song ID            the song's id (default paperlanterns, the bundled song)\n"
          "  --level N            0 kids, 1 Easy, 2 Medium, 3 Hard, 4 Extreme (default: the song's first)\n"
