@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "platform/foundation/NSArray.h"
@@ -111,8 +110,10 @@ TEST(ChartArchiveTest, ArchivesThatAreNotLevelsToChartsAreRefused) {
       {"a value that is no chart", xmlArchive(NSDictionary::dictionaryWithEntries({{1, "chart"}}))},
       {"a class outside the chart classes", xmlArchive(NSDictionary::dictionaryWithEntries({{1, NSDate::date()}}))},
       {"a track list holding an event",
-       dataOfText(std::regex_replace(good, std::regex("<string>KBMidiTrack</string>"),
-                                     "<string>KBMidiEvent</string>"))},
+       dataOfText(makeRef<NSString>(good)
+                      ->stringByReplacingOccurrencesOfStringWithString("<string>KBMidiTrack</string>",
+                                                                       "<string>KBMidiEvent</string>")
+                      ->utf8())},
   };
   for (const Case& c : cases) {
     Ref<NSError> error;

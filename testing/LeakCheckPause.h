@@ -3,7 +3,9 @@
 // Only for what outside libraries keep past their shutdown (Mesa's drivers, which SDL unloads so
 // that their stacks can no longer be named); nothing of ours belongs under one.
 
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include "platform/runtime/AddressSanitizer.h"
+
+#if defined(BOPBOP_ASAN) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 struct LeakCheckPause {
   LeakCheckPause() { __lsan_disable(); }

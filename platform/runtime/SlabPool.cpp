@@ -4,14 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BOPBOP_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define BOPBOP_ASAN 1
-#endif
+#include "platform/runtime/AddressSanitizer.h"
+
 #ifdef BOPBOP_ASAN
 #include <sanitizer/asan_interface.h>
 #define POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
