@@ -1,14 +1,13 @@
 #include "platform/sdl/SDLLibrary.h"
 
 #include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <type_traits>
-#include <string>
 
 #include "platform/runtime/RuntimeHooks.h"
+#include "platform/runtime/SharedLibrary.h"
 
 static_assert(std::is_same_v<decltype(SDLLibrary::SDL_GetWindowWMInfo), decltype(&::SDL_GetWindowWMInfo)>);
 
@@ -16,28 +15,17 @@ namespace {
 
 // SDL2's soname on every Linux distribution; its headers do not spell it.
 constexpr const char* kSoname = "libSDL2-2.0.so.0";
+constexpr const char* kLoss = "no window or sound output";
 
 std::atomic<const SDLLibrary*> loadedLibrary{nullptr};
 
 const SDLLibrary* load() {
   static SDLLibrary library;
-  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    runtime_detail::runtimeLog(std::string("Could not load ") + kSoname + " (" + dlerror() +
-                               "); no window or sound output");
-    return nullptr;
-  }
+  void* handle = shared_library::open(kSoname, kLoss);
+  if (!handle) return nullptr;
   bool complete = true;
-  const auto find = [&](const char* name, auto& pointer) {
-    void* symbol = dlsym(handle, name);
-    if (!symbol) {
-      runtime_detail::runtimeLog(std::string("SDL has no function ") + name + "; no window or sound output");
-      complete = false;
-      return;
-    }
-    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(symbol);
-  };
-#define BOPBOP_SDL_FIND(name) find(#name, library.name);
+#define BOPBOP_SDL_FIND(name) \
+  complete = shared_library::find({&handle, 1}, "SDL", #name, kLoss, library.name) && complete;
   BOPBOP_SDL_FUNCTIONS(BOPBOP_SDL_FIND)
   BOPBOP_SDL_FIND(SDL_GetWindowWMInfo)
 #undef BOPBOP_SDL_FIND
