@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioTestSongs.h"
+#include "testing/MappedLibrary.h"
 
 namespace {
 
@@ -184,24 +185,15 @@ TEST_F(AudioFileTest, FilesThatAreNotSongsDoNotOpen) {
 }
 
 
-bool ffmpegIsMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("libavformat") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // FFmpeg brings a hundred libraries; a program that never opens a song must not pay for them.
 TEST_F(AudioFileTest, FFmpegIsLoadedWhenTheFirstSongOpensAndNotBefore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which has opened nothing yet
   EXPECT_EXIT(
       {
-        bool before = ffmpegIsMapped();
+        bool before = isLibraryMapped("libavformat");
         std::unique_ptr<AudioFile> file;
         AudioStatus status = AudioFile::open(song_.string(), file);
-        std::exit(!before && status == kAudioStatusOK && ffmpegIsMapped() ? 0 : 1);
+        std::exit(!before && status == kAudioStatusOK && isLibraryMapped("libavformat") ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioTestSongs.h"
+#include "testing/MappedLibrary.h"
 
 namespace {
 
@@ -162,7 +164,7 @@ TEST_F(AudioOutputQueueTest, RefusesBuffersItCannotPlay) {
 
 namespace {
 
-TEST(AudioOutputQueueSdlTest, PlaysThroughSdlsDummyDriver) {
+AudioStatus openSoundCardOutput(audio_test::CallbackThread& callbacks, std::unique_ptr<AudioOutputQueue>& queue) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   AudioOutput::shared().useVirtualDevice(nullptr);
   AudioStreamDescription format;
@@ -170,9 +172,13 @@ TEST(AudioOutputQueueSdlTest, PlaysThroughSdlsDummyDriver) {
   format.formatID = kAudioFormatAAC;
   format.framesPerPacket = 1024;
   format.channelsPerFrame = 2;
+  return AudioOutputQueue::createOutput(format, &Feeder::played, nullptr, callbacks.target(), queue);
+}
+
+TEST(AudioOutputQueueSdlTest, PlaysThroughSdlsDummyDriver) {
   audio_test::CallbackThread callbacks;
   std::unique_ptr<AudioOutputQueue> queue;
-  ASSERT_EQ(AudioOutputQueue::createOutput(format, &Feeder::played, nullptr, callbacks.target(), queue), kAudioStatusOK);
+  ASSERT_EQ(openSoundCardOutput(callbacks, queue), kAudioStatusOK);
   AudioTimeStamp stamp;
   EXPECT_EQ(queue->getCurrentTime(&stamp, nullptr), kAudioStatusNotRunning);
   EXPECT_EQ(queue->start(), kAudioStatusOK);
@@ -180,6 +186,20 @@ TEST(AudioOutputQueueSdlTest, PlaysThroughSdlsDummyDriver) {
   EXPECT_EQ(queue->pause(), kAudioStatusOK);
   EXPECT_EQ(queue->stop(true), kAudioStatusOK);
   EXPECT_EQ(queue->getCurrentTime(&stamp, nullptr), kAudioStatusNotRunning);
+}
+
+// SDL brings some forty libraries; a program that never opens the sound card must not pay for them.
+TEST(AudioOutputQueueSdlTest, SdlIsLoadedWhenTheFirstSoundCardOutputOpensAndNotBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which has opened nothing yet
+  EXPECT_EXIT(
+      {
+        const bool before = isLibraryMapped("libSDL2");
+        audio_test::CallbackThread callbacks;
+        std::unique_ptr<AudioOutputQueue> queue;
+        const AudioStatus status = openSoundCardOutput(callbacks, queue);
+        std::_Exit(!before && status == kAudioStatusOK && isLibraryMapped("libSDL2") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "platform/audio/FFmpegLibrary.h"
 
-#include <dlfcn.h>
-
 #include <array>
-#include <string>
 
-#include "platform/foundation/NSLog.h"
+#include "platform/runtime/SharedLibrary.h"
 
 namespace {
 
@@ -16,31 +13,18 @@ constexpr std::array kLibraries = {
     BOPBOP_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), BOPBOP_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR)};
 #undef BOPBOP_SONAME
 
-// Looks the name up in every loaded FFmpeg library; false when none has it.
-template <class Pointer>
-bool find(const std::array<void*, kLibraries.size()>& handles, const char* name, Pointer& pointer) {
-  for (void* handle : handles) {
-    if (void* symbol = dlsym(handle, name)) {
-      pointer = reinterpret_cast<Pointer>(symbol);
-      return true;
-    }
-  }
-  NSLog("FFmpeg has no function %s; songs cannot be played", name);
-  return false;
-}
+constexpr const char* kLoss = "songs cannot be played";
 
 const FFmpegLibrary* load() {
   static FFmpegLibrary library;
   std::array<void*, kLibraries.size()> handles{};
   for (size_t i = 0; i < kLibraries.size(); ++i) {
-    handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
-    if (!handles[i]) {
-      NSLog("Could not load %s (%s); songs cannot be played", kLibraries[i], dlerror());
-      return nullptr;
-    }
+    handles[i] = shared_library::open(kLibraries[i], kLoss);
+    if (!handles[i]) return nullptr;
   }
   bool complete = true;
-#define BOPBOP_FFMPEG_FIND(name) complete = find(handles, #name, library.name) && complete;
+#define BOPBOP_FFMPEG_FIND(name) \
+  complete = shared_library::find(handles, "FFmpeg", #name, kLoss, library.name) && complete;
   BOPBOP_FFMPEG_FUNCTIONS(BOPBOP_FFMPEG_FIND)
 #undef BOPBOP_FFMPEG_FIND
   if (!complete) return nullptr;

@@ -1,11 +1,12 @@
 #include "platform/audio/SdlAudioDevice.h"
 
-#include <SDL2/SDL.h>
+#include "platform/sdl/SDLLibrary.h"
 
 AudioStatus SdlAudioDevice::open(double sampleRate, uint32_t channels, AudioRenderSource& source,
                                  std::unique_ptr<AudioDevice>& device) {
   device.reset();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioStatusNoDevice;
+  const SDLLibrary* sdl = SDLLibrary::shared();
+  if (!sdl || sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioStatusNoDevice;
   std::unique_ptr<SdlAudioDevice> made(new SdlAudioDevice(source, channels));
   SDL_AudioSpec wanted{};
   wanted.freq = int(sampleRate);
@@ -15,9 +16,9 @@ AudioStatus SdlAudioDevice::open(double sampleRate, uint32_t channels, AudioRend
   wanted.callback = &SdlAudioDevice::fill;
   wanted.userdata = made.get();
   SDL_AudioSpec obtained{};
-  made->deviceID_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  made->deviceID_ = sdl->SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (made->deviceID_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return kAudioStatusNoDevice;
   }
   device = std::move(made);
@@ -25,16 +26,17 @@ AudioStatus SdlAudioDevice::open(double sampleRate, uint32_t channels, AudioRend
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-  SDL_CloseAudioDevice(deviceID_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  sdl.SDL_CloseAudioDevice(deviceID_);
+  sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 AudioStatus SdlAudioDevice::start() {
-  SDL_PauseAudioDevice(deviceID_, 0);
+  SDLLibrary::loaded().SDL_PauseAudioDevice(deviceID_, 0);
   return kAudioStatusOK;
 }
 
-void SdlAudioDevice::pause(bool) { SDL_PauseAudioDevice(deviceID_, 1); }
+void SdlAudioDevice::pause(bool) { SDLLibrary::loaded().SDL_PauseAudioDevice(deviceID_, 1); }
 
 void SdlAudioDevice::fill(void* self, uint8_t* stream, int length) {
   auto* device = static_cast<SdlAudioDevice*>(self);

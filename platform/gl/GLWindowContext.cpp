@@ -2,14 +2,16 @@
 
 #include "platform/gl/GLFramebufferFunctions.h"
 #include "platform/gl/GLTextureSize.h"
+#include "platform/sdl/SDLLibrary.h"
 
 #include <algorithm>
 
 void GLWindowContext::requestWindowAttributes() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  sdl.SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
 Ref<GLWindowContext> GLWindowContext::create(SDL_Window* window) {
@@ -25,39 +27,42 @@ Ref<GLContext> GLWindowContext::createSharingContext() {
 }
 
 Ref<GLWindowContext> GLWindowContext::createPair(SDL_Window* window, SDL_GLContext shared) {
-  if (shared && SDL_GL_MakeCurrent(window, shared) != 0) return nullptr;
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared ? 1 : 0);
-  SDL_GLContext drawing = SDL_GL_CreateContext(window);
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  if (shared && sdl.SDL_GL_MakeCurrent(window, shared) != 0) return nullptr;
+  sdl.SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared ? 1 : 0);
+  SDL_GLContext drawing = sdl.SDL_GL_CreateContext(window);
   if (!drawing) {
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     return nullptr;
   }
   // Created while the drawing context is current, so that it sees the same renderbuffers.
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-  SDL_GLContext presenting = SDL_GL_CreateContext(window);
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  sdl.SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext presenting = sdl.SDL_GL_CreateContext(window);
+  sdl.SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (!presenting) {
-    SDL_GL_DeleteContext(drawing);
+    sdl.SDL_GL_DeleteContext(drawing);
     return nullptr;
   }
-  SDL_GL_MakeCurrent(window, nullptr);
+  sdl.SDL_GL_MakeCurrent(window, nullptr);
   return makeRef<GLWindowContext>(window, drawing, presenting);
 }
 
 GLWindowContext::~GLWindowContext() {
   if (currentContext() == this) clearNativeCurrent();
   forgetIfCurrent();
-  SDL_GL_DeleteContext(presenting_);
-  SDL_GL_DeleteContext(drawing_);
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  sdl.SDL_GL_DeleteContext(presenting_);
+  sdl.SDL_GL_DeleteContext(drawing_);
 }
 
-bool GLWindowContext::makeNativeCurrent() { return SDL_GL_MakeCurrent(window_, drawing_) == 0; }
+bool GLWindowContext::makeNativeCurrent() { return SDLLibrary::loaded().SDL_GL_MakeCurrent(window_, drawing_) == 0; }
 
-void GLWindowContext::clearNativeCurrent() { SDL_GL_MakeCurrent(window_, nullptr); }
+void GLWindowContext::clearNativeCurrent() { SDLLibrary::loaded().SDL_GL_MakeCurrent(window_, nullptr); }
 
 bool GLWindowContext::show(GLuint renderbuffer, int32_t width, int32_t height) {
   glFlush();
-  if (SDL_GL_MakeCurrent(window_, presenting_) != 0) return false;
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  if (sdl.SDL_GL_MakeCurrent(window_, presenting_) != 0) return false;
   const auto& fbo = glFramebufferFunctions();
   if (framebuffer_ == 0) fbo.genFramebuffers(1, &framebuffer_);
   fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
@@ -69,7 +74,7 @@ bool GLWindowContext::show(GLuint renderbuffer, int32_t width, int32_t height) {
   }
   fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
   fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
-  if (readable) SDL_GL_SwapWindow(window_);
+  if (readable) sdl.SDL_GL_SwapWindow(window_);
   return makeNativeCurrent() && readable;
 }
 
@@ -88,7 +93,7 @@ void GLWindowContext::drawFrameTexture(int32_t width, int32_t height) {
 
   glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
   int drawableWidth = 0, drawableHeight = 0;
-  SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+  SDLLibrary::loaded().SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
   glViewport(0, 0, drawableWidth, drawableHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gl/GLFramebufferFunctions.h"
+#include "platform/sdl/SDLLibrary.h"
 #include "testing/LeakCheckPause.h"
 
 namespace {
@@ -13,20 +14,23 @@ namespace {
 class GLWindowContextTest : public ::testing::Test {
  protected:
   LeakCheckPause mesaKeepsDriverState_;
+  const SDLLibrary* sdl = SDLLibrary::shared();
   void SetUp() override {
+    ASSERT_TRUE(sdl);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(sdl->SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << sdl->SDL_GetError();
     GLWindowContext::requestWindowAttributes();
-    window = SDL_CreateWindow("test", 0, 0, 320, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+    window = sdl->SDL_CreateWindow("test", 0, 0, 320, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << sdl->SDL_GetError();
     context = GLWindowContext::create(window);
-    ASSERT_TRUE(context) << SDL_GetError();
+    ASSERT_TRUE(context) << sdl->SDL_GetError();
     ASSERT_TRUE(GLContext::setCurrentContext(context.get()));
   }
   void TearDown() override {
     context = nullptr;
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!sdl) return;
+    if (window) sdl->SDL_DestroyWindow(window);
+    sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   SDL_Window* window = nullptr;

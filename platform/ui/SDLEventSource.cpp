@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIInjection.h"
 
@@ -23,7 +24,7 @@ Function loadedFunction(const char* library, const char* name) {
 int displayDescriptor(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info)) return -1;
+  if (!window || !SDLLibrary::loaded().SDL_GetWindowWMInfo(window, &info)) return -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) {
     auto connection = loadedFunction<int (*)(void*)>("libX11.so.6", "XConnectionNumber");
@@ -72,10 +73,11 @@ bool isPaste(const SDL_Keysym& key) {
 }
 
 void pasteClipboard() {
-  char* text = SDL_GetClipboardText();
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  char* text = sdl.SDL_GetClipboardText();
   if (!text) return;
   UIInjection::paste(text);
-  SDL_free(text);
+  sdl.SDL_free(text);
 }
 
 }  // namespace
@@ -83,8 +85,11 @@ void pasteClipboard() {
 SDLEventSource::SDLEventSource(SDL_Window* window) : window_(window) {
   if (!window_) return;
   // The keyboard types only while a text field has the focus; otherwise its keys are shakes.
-  SDL_StopTextInput();
-  UIResponder::setTextInputHandler([](bool active) { active ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  SDLLibrary::loaded().SDL_StopTextInput();
+  UIResponder::setTextInputHandler([](bool active) {
+    const SDLLibrary& sdl = SDLLibrary::loaded();
+    active ? sdl.SDL_StartTextInput() : sdl.SDL_StopTextInput();
+  });
 }
 
 SDLEventSource::~SDLEventSource() {
@@ -102,14 +107,15 @@ void SDLEventSource::schedule() {
 
 void SDLEventSource::pumpEvents() {
   const Ref<SDLEventSource> self(this);
-  SDL_PumpEvents();
+  const SDLLibrary& sdl = SDLLibrary::loaded();
+  sdl.SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  while (sdl.SDL_PollEvent(&event)) handleEvent(event);
 }
 
 CGPoint SDLEventSource::mousePoint(int32_t x, int32_t y) const {
   int width = 0, height = 0;
-  if (window_) SDL_GetWindowSize(window_, &width, &height);
+  if (window_) SDLLibrary::loaded().SDL_GetWindowSize(window_, &width, &height);
   if (width <= 0 || height <= 0) return CGPointMake(CGFloat(x), CGFloat(y));
   return CGPointMake(CGFloat(x) * kScreenWidth / CGFloat(width), CGFloat(y) * kScreenHeight / CGFloat(height));
 }
@@ -161,7 +167,7 @@ void SDLEventSource::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (isPaste(event.key.keysym)) {
         pasteClipboard();
-      } else if (!event.key.repeat || SDL_IsTextInputActive()) {  // editing keys repeat
+      } else if (!event.key.repeat || SDLLibrary::loaded().SDL_IsTextInputActive()) {  // editing keys repeat
         UIInjection::key(keyFor(event.key.keysym.sym));
       }
       break;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UITouchRouter.h"
@@ -38,14 +39,18 @@ class Pad : public UIView {
 
 class SDLEventSourceTest : public ::testing::Test {
  protected:
+  const SDLLibrary* sdl = SDLLibrary::shared();
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_TRUE(sdl);
+    ASSERT_EQ(sdl->SDL_Init(SDL_INIT_EVENTS), 0) << sdl->SDL_GetError();
     window->addSubview(pad);
     window->makeKeyAndVisible();
   }
-  void TearDown() override { SDL_Quit(); }
+  void TearDown() override {
+    if (sdl) sdl->SDL_Quit();
+  }
 
-  void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  void push(SDL_Event event) { ASSERT_EQ(sdl->SDL_PushEvent(&event), 1) << sdl->SDL_GetError(); }
   void finger(Uint32 type, float x, float y, SDL_FingerID id = 5) {
     SDL_Event event{};
     event.type = type;

@@ -1,6 +1,5 @@
 #include "platform/ui/UIApplication.h"
 
-#include <SDL2/SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/ui/UIImage+Named.h"
 #include "platform/ui/UIWindow.h"
 
@@ -107,11 +107,12 @@ CGRect UIApplication::statusBarFrame() const {
 
 void UIApplication::setIdleTimerDisabled(bool disabled) {
   idleTimerDisabled_ = disabled;
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  const SDLLibrary* sdl = SDLLibrary::ifLoaded();  // no window has been opened without it
+  if (!sdl || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   if (disabled) {
-    SDL_DisableScreenSaver();
+    sdl->SDL_DisableScreenSaver();
   } else {
-    SDL_EnableScreenSaver();
+    sdl->SDL_EnableScreenSaver();
   }
 }
 

@@ -1,7 +1,5 @@
 #include "platform/ui/UIApplicationMain.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 
 #include "platform/foundation/NSLog.h"
@@ -9,6 +7,7 @@
 #include "platform/gl/GLHeadlessContext.h"
 #include "platform/gl/GLWindowContext.h"
 #include "platform/runtime/Class.h"
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/ui/SDLEventSource.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UICompositor.h"
@@ -32,10 +31,12 @@ struct Screen {
       compositor = UICompositor::create(GLHeadlessContext::create());
       return bool(compositor);
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    const SDLLibrary* sdl = SDLLibrary::shared();
+    if (!sdl || sdl->SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     GLWindowContext::requestWindowAttributes();
-    window = SDL_CreateWindow("BopBop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, UICompositor::kScreenWidth * scale,
-                              UICompositor::kScreenHeight * scale, SDL_WINDOW_OPENGL);
+    window = sdl->SDL_CreateWindow("BopBop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   UICompositor::kScreenWidth * scale, UICompositor::kScreenHeight * scale,
+                                   SDL_WINDOW_OPENGL);
     if (!window) return false;
     compositor = UICompositor::create(GLWindowContext::create(window));
     if (!compositor) return false;
@@ -60,8 +61,10 @@ struct Screen {
     if (compositor) compositor->uninstall();
     events = nullptr;
     compositor = nullptr;
-    if (window) SDL_DestroyWindow(window);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_Quit();
+    const SDLLibrary* sdl = SDLLibrary::ifLoaded();
+    if (!sdl) return;
+    if (window) sdl->SDL_DestroyWindow(window);
+    if (sdl->SDL_WasInit(SDL_INIT_VIDEO)) sdl->SDL_Quit();
   }
 };
 
@@ -101,7 +104,8 @@ int UIApplicationMain(const char* delegateClassName, bool headless, int windowSc
   const Ref<UIApplication> application = UIApplication::sharedApplication();
   Screen screen;
   if (!screen.open(headless || !hasDisplay(), windowScale < 1 ? 1 : windowScale)) {
-    NSLog("UIApplicationMain: no screen: %s", SDL_GetError());
+    const SDLLibrary* sdl = SDLLibrary::ifLoaded();
+    NSLog("UIApplicationMain: no screen: %s", sdl ? sdl->SDL_GetError() : "");
     return 1;
   }
   screen.install();

@@ -1,17 +1,18 @@
 #include "songs/CCoreAudioLite/OpenAL/COpenALSource.h"
 
-#include <AL/alc.h>
-
 #include <limits>
 #include <memory>
 
 #include "platform/audio/AudioFile.h"
+#include "songs/CCoreAudioLite/OpenAL/OpenALLibrary.h"
 
 // ---- the static-buffer extension ----------------------------------------------------------------
 
 bool alBufferDataStaticProc(ALint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei frequency) {
   using Proc = ALvoid (*)(ALint, ALenum, const ALvoid*, ALsizei, ALsizei);
-  static const Proc proc = reinterpret_cast<Proc>(alcGetProcAddress(nullptr, "alBufferDataStatic"));
+  const OpenALLibrary* al = OpenALLibrary::shared();
+  if (!al) return false;
+  static const Proc proc = reinterpret_cast<Proc>(al->alcGetProcAddress(nullptr, "alBufferDataStatic"));
   if (!proc) return false;
   proc(buffer, format, data, size, frequency);
   return true;
@@ -41,10 +42,12 @@ bool passesFormatCheck(const AudioStreamDescription& format) {
 // ---- the source -----------------------------------------------------------------------------------
 
 Ref<COpenALSource> COpenALSource::createWithFile(const std::string& path) {
+  const OpenALLibrary* al = OpenALLibrary::shared();
+  if (!al) return nullptr;
   Ref<COpenALSource> source = makeRef<COpenALSource>();
-  alGetError();
-  alGenSources(1, &source->sourceID_);
-  if (alGetError() != AL_NO_ERROR) {
+  al->alGetError();
+  al->alGenSources(1, &source->sourceID_);
+  if (al->alGetError() != AL_NO_ERROR) {
     source->sourceID_ = 0;
     return nullptr;
   }
@@ -53,14 +56,16 @@ Ref<COpenALSource> COpenALSource::createWithFile(const std::string& path) {
 }
 
 COpenALSource::~COpenALSource() {
+  const OpenALLibrary& al = *OpenALLibrary::shared();  // a source exists, so it loaded
   releaseBuffer();
-  if (sourceID_) alDeleteSources(1, &sourceID_);
+  if (sourceID_) al.alDeleteSources(1, &sourceID_);
 }
 
 void COpenALSource::releaseBuffer() {
+  const OpenALLibrary& al = *OpenALLibrary::shared();  // a source exists, so it loaded
   if (!bufferID_) return;
-  if (sourceID_) alSourcei(sourceID_, AL_BUFFER, 0);
-  alDeleteBuffers(1, &bufferID_);
+  if (sourceID_) al.alSourcei(sourceID_, AL_BUFFER, 0);
+  al.alDeleteBuffers(1, &bufferID_);
   bufferID_ = 0;
   staticBlock_.reset();
 }
@@ -84,20 +89,21 @@ int32_t COpenALSource::loadFileData(const std::string& path) {
   if (AudioStatus status = file->readPacketData(0, &bytes, nullptr, &packets, block.get())) return status;
 
   releaseBuffer();
-  alGetError();
-  alGenBuffers(1, &bufferID_);
-  if (ALenum error = alGetError(); error != AL_NO_ERROR) {
+  const OpenALLibrary& al = *OpenALLibrary::shared();  // a source exists, so it loaded
+  al.alGetError();
+  al.alGenBuffers(1, &bufferID_);
+  if (ALenum error = al.alGetError(); error != AL_NO_ERROR) {
     bufferID_ = 0;
     return error;
   }
   ALenum alFormat = openALFormatOf(format);
   ALsizei frequency = ALsizei(format.sampleRate);
   bool inPlace = alBufferDataStaticProc(ALint(bufferID_), alFormat, block.get(), ALsizei(bytes), frequency);
-  if (!inPlace) alBufferData(bufferID_, alFormat, block.get(), ALsizei(bytes), frequency);
-  ALenum error = alGetError();
+  if (!inPlace) al.alBufferData(bufferID_, alFormat, block.get(), ALsizei(bytes), frequency);
+  ALenum error = al.alGetError();
   if (error == AL_NO_ERROR) {
-    alSourcei(sourceID_, AL_BUFFER, ALint(bufferID_));
-    error = alGetError();
+    al.alSourcei(sourceID_, AL_BUFFER, ALint(bufferID_));
+    error = al.alGetError();
   }
   if (error != AL_NO_ERROR) {
     releaseBuffer();
@@ -108,7 +114,8 @@ int32_t COpenALSource::loadFileData(const std::string& path) {
 }
 
 ALenum COpenALSource::setPositionWithXYZ(float x, float y, float z) {
-  alGetError();
-  alSource3f(sourceID_, AL_POSITION, x, y, z);
-  return alGetError();
+  const OpenALLibrary& al = *OpenALLibrary::shared();  // a source exists, so it loaded
+  al.alGetError();
+  al.alSource3f(sourceID_, AL_POSITION, x, y, z);
+  return al.alGetError();
 }

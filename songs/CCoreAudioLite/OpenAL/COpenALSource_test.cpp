@@ -8,18 +8,22 @@
 
 #include "platform/audio/AudioTypes.h"
 #include "songs/CCoreAudioLite/OpenAL/COpenAL.h"
+#include "songs/CCoreAudioLite/OpenAL/OpenALLibrary.h"
+#include "testing/MappedLibrary.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // OpenAL Soft on its null output, whatever the machine's configuration says: no sound card.
+void useTheNullOutput() {
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  setenv("ALSOFT_CONF", "/dev/null", 1);
+}
+
 class COpenALTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    setenv("ALSOFT_CONF", "/dev/null", 1);
-  }
+  static void SetUpTestSuite() { useTheNullOutput(); }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "bopbop-openal-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
@@ -28,6 +32,8 @@ class COpenALTest : public testing::Test {
     ASSERT_TRUE(openAL_);
   }
   void TearDown() override { fs::remove_all(folder_); }
+  // Loaded by the device SetUp opened.
+  static const OpenALLibrary& al() { return *OpenALLibrary::shared(); }
 
   // One second of a sine, written by ffmpeg with the given codec.
   std::string makeFile(const std::string& name, const std::string& codecArguments) {
@@ -72,21 +78,21 @@ TEST_F(COpenALTest, ASixteenBitMonoWaveLoadsAtItsSampleRate) {
   Ref<COpenALSource> source = COpenALSource::createWithFile(makeFile("tone.wav", "-ac 1 -c:a pcm_s16le"));
   ASSERT_TRUE(source);
   ALint buffer = 0;
-  alGetSourcei(source->sourceID(), AL_BUFFER, &buffer);
+  al().alGetSourcei(source->sourceID(), AL_BUFFER, &buffer);
   ASSERT_NE(buffer, 0);
   EXPECT_EQ(ALuint(buffer), source->bufferID());
   ALint frequency = 0, bits = 0, channels = 0, size = 0;
-  alGetBufferi(ALuint(buffer), AL_FREQUENCY, &frequency);
-  alGetBufferi(ALuint(buffer), AL_BITS, &bits);
-  alGetBufferi(ALuint(buffer), AL_CHANNELS, &channels);
-  alGetBufferi(ALuint(buffer), AL_SIZE, &size);
+  al().alGetBufferi(ALuint(buffer), AL_FREQUENCY, &frequency);
+  al().alGetBufferi(ALuint(buffer), AL_BITS, &bits);
+  al().alGetBufferi(ALuint(buffer), AL_CHANNELS, &channels);
+  al().alGetBufferi(ALuint(buffer), AL_SIZE, &size);
   EXPECT_EQ(frequency, 22050);
   EXPECT_EQ(bits, 16);
   EXPECT_EQ(channels, 1);
   EXPECT_EQ(size, 22050 * 2);
   EXPECT_EQ(source->setPositionWithXYZ(1, 2, 3), AL_NO_ERROR);
   ALfloat x = 0, y = 0, z = 0;
-  alGetSource3f(source->sourceID(), AL_POSITION, &x, &y, &z);
+  al().alGetSource3f(source->sourceID(), AL_POSITION, &x, &y, &z);
   EXPECT_EQ(x, 1);
   EXPECT_EQ(z, 3);
 }
@@ -101,7 +107,7 @@ TEST_F(COpenALTest, WithoutTheStaticExtensionTheDataIsCopied) {
   ALuint first = source->bufferID();
   EXPECT_EQ(source->loadFileData(makeFile("again.wav", "-ac 2 -c:a pcm_s16le")), 0);
   EXPECT_NE(source->bufferID(), 0u);
-  EXPECT_FALSE(alIsBuffer(first) && first != source->bufferID());
+  EXPECT_FALSE(al().alIsBuffer(first) && first != source->bufferID());
 }
 
 TEST_F(COpenALTest, ACompressedSongIsNoSource) {
@@ -111,11 +117,24 @@ TEST_F(COpenALTest, ACompressedSongIsNoSource) {
 TEST_F(COpenALTest, ClosingLeavesAnotherCurrentContextCurrent) {
   Ref<COpenAL> second = COpenAL::create();
   ASSERT_TRUE(second);
-  EXPECT_EQ(alcGetCurrentContext(), second->context());
+  EXPECT_EQ(al().alcGetCurrentContext(), second->context());
   openAL_ = nullptr;
-  EXPECT_EQ(alcGetCurrentContext(), second->context());
+  EXPECT_EQ(al().alcGetCurrentContext(), second->context());
   second = nullptr;
-  EXPECT_EQ(alcGetCurrentContext(), nullptr);
+  EXPECT_EQ(al().alcGetCurrentContext(), nullptr);
+}
+
+// OpenAL brings ALSA and sndio along; a program that never opens a device must not pay for them.
+TEST(COpenALLoadingTest, OpenALIsLoadedWhenTheFirstDeviceOpensAndNotBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which has opened nothing yet
+  EXPECT_EXIT(
+      {
+        useTheNullOutput();
+        const bool before = isLibraryMapped("libopenal");
+        const bool opened = COpenAL::create() != nullptr;
+        std::_Exit(!before && opened && isLibraryMapped("libopenal") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
