@@ -28,8 +28,9 @@ struct ClassState {
 };
 
 ClassState& classState() {
-  static ClassState state;  // main thread only
-  return state;
+  // Never destroyed: instances still held at exit (by the application's last game) leave it then.
+  static ClassState* state = new ClassState;  // main thread only
+  return *state;
 }
 
 int32_t shakeTypeOf(const UIAcceleration& sample) {

@@ -94,12 +94,19 @@ SDLEventSource::SDLEventSource(SDL_Window* window) : window_(window) {
 
 SDLEventSource::~SDLEventSource() {
   if (source_) source_->invalidate();
+  if (poll_) poll_->invalidate();
   if (window_) UIResponder::setTextInputHandler(nullptr);
 }
 
 void SDLEventSource::schedule() {
+  if (!window_ || poll_) return;
+  const Weak<SDLEventSource> weak(this);
+  poll_ = NSTimer::timerWithTimeIntervalRepeatsBlock(kPollInterval, true, [weak](NSTimer*) {
+    if (const Ref<SDLEventSource> self = weak.lock()) self->pumpEvents();
+  });
+  NSRunLoop::mainRunLoop()->addTimerForMode(poll_, NSRunLoopCommonModes);
   const int descriptor = displayDescriptor(window_);
-  if (descriptor < 0 || source_) return;
+  if (descriptor < 0) return;
   source_ = makeRef<FileDescriptorSource>(descriptor, FileDescriptorSource::kReadable,
                                           [this](FileDescriptorSource*, unsigned) { pumpEvents(); });
   NSRunLoop::mainRunLoop()->addSourceForMode(source_, NSRunLoopCommonModes);

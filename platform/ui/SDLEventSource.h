@@ -7,13 +7,15 @@
 //
 // With a window, the display connection's descriptor is a run-loop source, so the loop wakes for
 // events; everything queued is handled whenever the source fires or pumpEvents is called (the
-// compositor calls it after each present).
+// compositor calls it after each present). A slow poll catches what no descriptor shows: a quit
+// that a signal (Ctrl-C, TERM) put in SDL's queue, and every event of a driver without one.
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
 
 #include "platform/foundation/FileDescriptorSource.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/runtime/NSObject.h"
 
@@ -25,6 +27,9 @@ class SDLEventSource : public NSObject {
   // Window events and mouse positions are read for `window` (nil: no window, points as pixels).
   explicit SDLEventSource(SDL_Window* window);
   ~SDLEventSource() override;
+
+  // How often queued events are looked for when nothing else wakes the loop.
+  static constexpr NSTimeInterval kPollInterval = 0.1;
 
   // Watches the window's display connection on the main run loop.
   void schedule();
@@ -38,6 +43,7 @@ class SDLEventSource : public NSObject {
 
   SDL_Window* window_;
   Ref<FileDescriptorSource> source_;
+  Ref<NSTimer> poll_;
   bool mouseDown_ = false;
   CGPoint lastMousePoint_;
 };

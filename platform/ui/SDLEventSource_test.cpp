@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "platform/sdl/SDLLibrary.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UITouchRouter.h"
@@ -200,6 +202,32 @@ TEST_F(SDLEventSourceTest, FingersLeavingTheWindowAreCancelled) {
     EXPECT_EQ(pad->entries[1].phase, "cancelled") << c.name;
     EXPECT_EQ(touchRouterLiveTouchCount(), 0u) << c.name;
   }
+}
+
+// A quit that a signal queues shows on no descriptor, and the offscreen driver has none at all:
+// the slow poll still ends the run while nothing draws (a paused game, say).
+TEST(SDLEventSourceWithAWindow, AQuitQueuedWhileNothingDrawsIsHeard) {
+  UITestScope scope;
+  const SDLLibrary* sdl = SDLLibrary::shared();
+  ASSERT_TRUE(sdl);
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_EQ(sdl->SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << sdl->SDL_GetError();
+  SDL_Window* window = sdl->SDL_CreateWindow("test", 0, 0, 320, 480, 0);
+  ASSERT_TRUE(window) << sdl->SDL_GetError();
+  {
+    const auto source = makeRef<SDLEventSource>(window);
+    source->schedule();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(sdl->SDL_PushEvent(&quit), 1);
+    scope.runFor(SDLEventSource::kPollInterval / 2);
+    EXPECT_FALSE(UIApplication::sharedApplication()->isQuitRequested());
+    scope.runFor(SDLEventSource::kPollInterval);
+    EXPECT_TRUE(UIApplication::sharedApplication()->isQuitRequested());
+  }
+  sdl->SDL_DestroyWindow(window);
+  sdl->SDL_Quit();
+  UIApplication::resetSharedApplication();
 }
 
 }  // namespace
