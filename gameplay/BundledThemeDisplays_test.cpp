@@ -11,7 +11,7 @@
 #include "gameplay/BBHChallengeMeter.h"
 #include "gameplay/BBHScoreDisplay.h"
 #include "gameplay/BBHStreakMeter.h"
-#include "gameplay/testing/BundledSong.h"
+#include "gameplay/testing/BundledThemeFixture.h"
 #include "gameplay/testing/GameFixture.h"
 #include "platform/graphics/PNGCodec.h"
 #include "platform/graphics/testing/ImageDifference.h"
@@ -35,25 +35,12 @@ std::string goldenPath(const char* name) {
   return std::string(source ? source : ".") + "/gameplay/testdata/score_area_" + name + ".png";
 }
 
-class BundledThemeDisplaysTest : public SongPackageFixture {
+class BundledThemeDisplaysTest : public BundledThemeFixture {
  protected:
-  void SetUp() override {
-    SongPackageFixture::SetUp();
-    const std::filesystem::path song = copyBundledSongWithoutAudio(useSourceResourcesAsBundle(), documentsTracks());
-    track = BBHTrack::createWithContentsOfDirectory(song.string());
-  }
-  void TearDown() override {
-    if (controller) controller->teardownGame();
-    BBHShader::clearNamedShaders();
-    BBHThemeCenter::resetSharedCenters();
-    SongPackageFixture::TearDown();
-  }
 
   // A game of the kind on a fresh controller; the previous one is torn down.
   BBHGame& setUp(const GameKind& kind) {
-    if (controller) controller->teardownGame();
-    controller = makeRef<BBHGameController>();
-    controller->view()->setFrame(UIScreen::mainScreen()->bounds());
+    freshController();
     controller->setupGameWithSettings(gameSettings(track, kind));
     BBHGame& game = *controller->game();
     game.updateWithTimeDeltaTime(0.1, 0.1);
@@ -84,8 +71,6 @@ class BundledThemeDisplaysTest : public SongPackageFixture {
   }
 
   VirtualTimeScope time;
-  Ref<BBHTrack> track;
-  Ref<BBHGameController> controller;
 };
 
 TEST_F(BundledThemeDisplaysTest, EveryPlayerOnTheScreenHasItsDisplaysAndMeters) {

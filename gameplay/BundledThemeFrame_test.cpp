@@ -19,7 +19,7 @@
 #include "gameplay/BBHScoreDisplay.h"
 #include "gameplay/BBHStreakMeter.h"
 #include "gameplay/BBHTap.h"
-#include "gameplay/testing/BundledSong.h"
+#include "gameplay/testing/BundledThemeFixture.h"
 #include "gameplay/testing/GameFixture.h"
 #include "platform/graphics/PNGCodec.h"
 #include "platform/graphics/testing/ImageDifference.h"
@@ -57,19 +57,11 @@ bool holds(const BBHGameEntity& entity) {
   return false;
 }
 
-class BundledThemeFrameTest : public SongPackageFixture {
+class BundledThemeFrameTest : public BundledThemeFixture {
  protected:
   void SetUp() override {
-    SongPackageFixture::SetUp();
+    BundledThemeFixture::SetUp();
     BBHTrackInstrument::setMaker(&BBHInstrument::instrumentWithMidiTrack);
-    const std::filesystem::path song = copyBundledSongWithoutAudio(useSourceResourcesAsBundle(), documentsTracks());
-    track = BBHTrack::createWithContentsOfDirectory(song.string());
-  }
-  void TearDown() override {
-    if (controller) controller->teardownGame();
-    BBHShader::clearNamedShaders();
-    BBHThemeCenter::resetSharedCenters();
-    SongPackageFixture::TearDown();
   }
 
   // The game of the kind started with the song's box, played on to the frame's time with a hit in
@@ -77,9 +69,7 @@ class BundledThemeFrameTest : public SongPackageFixture {
   // heads-up numbers of a good game.
   // The previous game is torn down first.
   BBHGame& play(const FrameCase& c) {
-    if (controller) controller->teardownGame();
-    controller = makeRef<BBHGameController>();
-    controller->view()->setFrame(UIScreen::mainScreen()->bounds());
+    freshController();
     const auto settings = gameSettings(track, c.kind);
     const Ref<UIView> box = BBHInfoBox::infoBoxWithTrack(track);
     box->setCenter(CGPointMake(160, 240));
@@ -128,8 +118,6 @@ class BundledThemeFrameTest : public SongPackageFixture {
   }
 
   VirtualTimeScope time;
-  Ref<BBHTrack> track;
-  Ref<BBHGameController> controller;
 };
 
 }  // namespace

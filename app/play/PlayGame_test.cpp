@@ -32,7 +32,9 @@ Tally tallyOf(const std::vector<ChartNote>& notes, int skipped = -1) {
       tally.miss(notes[skipped].start + 0.2);
       skipped = -1;
     }
-    if (i != skipped) tally.hit(notes[i].shake, notes[i].start);
+    if (i == skipped) continue;
+    if (notes[i].shake) tally.shake(notes[i].start);  // a shake may start the Havoc mode
+    tally.hit(0);
   }
   return tally;
 }

@@ -10,6 +10,7 @@
 
 #include "gameplay/BBHInstrument.h"
 #include "gameplay/BBHTap.h"
+#include "gameplay/testing/ScoringTally.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "songs/BBHTrack.h"
@@ -72,45 +73,6 @@ inline std::string scriptLine(const ChartNote& note) {
   }
   return line;
 }
-
-// The rules: perfect hits (150 points at the multiplier), misses, the multiplier steps and the
-// Havoc mode entered by a shake. Hold points are not counted here: they depend on the frames.
-struct Tally {
-  int score = 0, streak = 0, best = 0, multiplier = 1, hits = 0;
-  bool havocAvailable = false;
-  double invulnerableUntil = -1;
-
-  void hit(bool shake, double at) {
-    if (shake && havocAvailable) {
-      multiplier = 8;
-      invulnerableUntil = at + 2.0;
-      havocAvailable = false;
-    }
-    score += 150 * multiplier;
-    ++streak;
-    ++hits;
-    best = std::max(best, streak);
-    if (streak >= 20 && multiplier < 2) {
-      multiplier = 2;
-    } else if (streak >= 30 && multiplier < 3) {
-      multiplier = 3;
-    } else if (streak >= 40 && multiplier < 4) {
-      multiplier = 4;
-    } else if (streak >= 50 && !havocAvailable && multiplier < 8) {
-      havocAvailable = true;
-    }
-  }
-  void miss(double at) {
-    if (at < invulnerableUntil) {
-      ++streak;
-      return;
-    }
-    score -= 30;
-    streak = 0;
-    multiplier = 1;
-    havocAvailable = false;
-  }
-};
 
 // Hold points a perfect hold earns: 1000 a second held, give or take two frames of the heartbeat.
 inline constexpr int kHoldPointsSlack = 70;
