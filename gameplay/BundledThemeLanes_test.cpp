@@ -108,7 +108,7 @@ TEST_F(BundledThemeLanesTest, LanesDrawTheirPlainNotesInOneSubmissionAndBonusNot
   for (const auto& lane : lanes()) {
     renderer->beginFrame();
     renderer->setFrameTime(t);
-    // What the Part asks of each lane: one batch of its plain notes, one submission per note with
+    // What each lane must cost: one batch of its plain notes, one submission per note with
     // a shader of its own (bonus notes) and one per hold note's tail.
     std::map<const BBHShader*, size_t> expected;
     size_t plain = 0;
