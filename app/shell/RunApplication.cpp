@@ -11,6 +11,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/VirtualTimeScope.h"
+#include "platform/net/AvahiServiceDiscovery.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationMain.h"
 #include "platform/ui/UIInjection.h"
@@ -128,6 +129,9 @@ int runApplication(const std::vector<std::string>& arguments) {
   }
   const auto pool = std::make_unique<NSAutoreleasePool>();
   loadCoreBundle();
+  // Song servers on the local network are found through the Avahi daemon; a headless run (the
+  // tests', CI's) never browses the network.
+  if (!options->headless) AvahiServiceDiscovery::installShared();
   // Headless, time is the run loop's own: a whole song plays in as long as its frames take.
   std::unique_ptr<VirtualTimeScope> virtualTime;
   if (options->headless) virtualTime = std::make_unique<VirtualTimeScope>();

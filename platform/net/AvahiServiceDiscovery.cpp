@@ -96,6 +96,11 @@ void onClientState(AvahiClient*, AvahiClientState, void*) {}
 
 }  // namespace
 
+void AvahiServiceDiscovery::installShared() {
+  static AvahiServiceDiscovery* const shared = new AvahiServiceDiscovery;
+  NetworkServiceDiscovery::install(shared);
+}
+
 AvahiServiceDiscovery::~AvahiServiceDiscovery() {
   if (!poll_) return;
   avahi_threaded_poll_stop(poll_);

@@ -20,6 +20,8 @@ struct AvahiThreadedPoll;
 class AvahiServiceDiscovery : public NetworkServiceDiscovery {
  public:
   AvahiServiceDiscovery() = default;
+  // Installs the process's one discovery through the daemon (never destroyed).
+  static void installShared();
   ~AvahiServiceDiscovery() override;
   AvahiServiceDiscovery(const AvahiServiceDiscovery&) = delete;
   AvahiServiceDiscovery& operator=(const AvahiServiceDiscovery&) = delete;

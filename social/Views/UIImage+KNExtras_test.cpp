@@ -6,7 +6,6 @@
 #include "platform/runtime/NSObject.h"
 #include "scene/BBHViewSnapshot.h"
 #include "social/Views/KNButton.h"
-#include "social/Views/UIView+CGImage.h"
 
 namespace {
 
@@ -70,8 +69,8 @@ TEST(UIImageKNExtras, TheOtherHelpers) {
   EXPECT_TRUE(isVorImage());
 }
 
+// The game installs the scene's snapshot maker when it loads; the library's views draw through it.
 TEST(UIImageKNExtras, TheInstalledSnapshotDrawsViews) {
-  KNViewSnapshot::install();
   ASSERT_TRUE(BBHViewSnapshot::shared());
   auto button = makeRef<KNButton>(CGRect{{0, 0}, {64, 32}});
   Ref<CGImage> image = BBHViewSnapshot::shared()->imageFromView(button);
@@ -79,7 +78,6 @@ TEST(UIImageKNExtras, TheInstalledSnapshotDrawsViews) {
   EXPECT_EQ(image->width(), 64);
   EXPECT_EQ(image->height(), 32);
   EXPECT_FALSE(BBHViewSnapshot::shared()->imageFromView("not a view"_ns));
-  BBHViewSnapshot::setShared(nullptr);
 }
 
 }  // namespace
