@@ -61,11 +61,7 @@ bool BBHRenderer::createFramebuffer() {
   fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_);
   fbo.getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &backingWidth_);
   fbo.getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &backingHeight_);
-
-  fbo.genRenderbuffers(1, &depthRenderbuffer_);
-  fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, depthRenderbuffer_);
-  fbo.renderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, backingWidth_, backingHeight_);
-  fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthRenderbuffer_);
+  // No depth buffer: nothing draws with a depth test, so one would only be cleared every frame.
 
   const GLenum status = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
   framebufferComplete_ = status == GL_FRAMEBUFFER_COMPLETE_OES;
@@ -77,8 +73,7 @@ void BBHRenderer::destroyFramebuffer() {
   const auto& fbo = glFramebufferFunctions();
   if (viewFramebuffer_ != 0) fbo.deleteFramebuffers(1, &viewFramebuffer_);
   if (viewRenderbuffer_ != 0) fbo.deleteRenderbuffers(1, &viewRenderbuffer_);
-  if (depthRenderbuffer_ != 0) fbo.deleteRenderbuffers(1, &depthRenderbuffer_);
-  viewFramebuffer_ = viewRenderbuffer_ = depthRenderbuffer_ = 0;
+  viewFramebuffer_ = viewRenderbuffer_ = 0;
   framebufferComplete_ = false;
 }
 
@@ -108,7 +103,7 @@ void BBHRenderer::beginFrameWithClearingScreen(bool clear) {
 
   if (clear) {
     glClearColor(clearColor_.r / 255.0f, clearColor_.g / 255.0f, clearColor_.b / 255.0f, clearColor_.a / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
 }
 

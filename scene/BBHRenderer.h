@@ -95,7 +95,6 @@ class BBHRenderer : public BBHAttributedObject {
   int32_t backingHeight_ = 0;
   GLuint viewRenderbuffer_ = 0;
   GLuint viewFramebuffer_ = 0;
-  GLuint depthRenderbuffer_ = 0;
   bool framebufferComplete_ = false;
   bool drawingRefused_ = false;  // for the frame under way
   bool showingErrorAlert_ = false;

@@ -169,8 +169,13 @@ void BBHShaderPass::bind() {
     }
     texture_ = textures_[size_t(index)];
   }
-  glBlendFunc(sourceBlend_, destBlend_);
-  glEnable(GL_BLEND);
+  // Replacing pixels needs no blending, which a software renderer would still pay for.
+  if (sourceBlend_ == GL_ONE && destBlend_ == GL_ZERO) {
+    glDisable(GL_BLEND);
+  } else {
+    glBlendFunc(sourceBlend_, destBlend_);
+    glEnable(GL_BLEND);
+  }
 
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();

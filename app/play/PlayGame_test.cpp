@@ -62,15 +62,18 @@ void expectScreenshotsMatchGolden(const TemporaryHome& home, const std::vector<s
 }
 
 TEST(PlayGame, APerfectRunScoresTheChartRepeatsExactlyAndLooksAsBefore) {
-  TemporaryHome home;
+  TemporaryHome home, repeatHome;
   const std::vector<ChartNote> notes = chartNotes(kLevel, false, kOnePlayerLanes);
   ASSERT_GT(notes.size(), 50u) << "the level reaches the multiplier steps";
-  // Screenshots at the start, mid-song and near the end; taking them changes nothing.
-  const PlayRun first = runPlay(home, {"--level", std::to_string(kLevel), "--screenshot", "3,30.5,70", "--screenshot-dir", home.path()});
+  // Screenshots at the start, mid-song and near the end; taking them changes nothing. The repeat
+  // plays at the same time, in a home of its own.
+  const PlayProcess firstGame =
+      startPlay(home, {"--level", std::to_string(kLevel), "--screenshot", "3,30.5,70", "--screenshot-dir", home.path()});
+  const PlayProcess secondGame = startPlay(repeatHome, {"--level", std::to_string(kLevel)});
+  const PlayRun first = finishPlay(firstGame), second = finishPlay(secondGame);
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_EQ(first.players.size(), 1u) << first.out;
   expectScreenshotsMatchGolden(home, {"screenshot-3.000.png", "screenshot-30.500.png", "screenshot-70.000.png"});
-  const PlayRun second = runPlay(home, {"--level", std::to_string(kLevel)});
   EXPECT_EQ(second.out, first.out);
 
   const PlayerResult& result = first.players[0];

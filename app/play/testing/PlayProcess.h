@@ -60,9 +60,16 @@ inline std::vector<PlayerResult> parseResults(const std::string& out) {
 
 inline constexpr unsigned kLongestGame = 240;
 
-// Runs the program with the arguments in `home`, without a display, and waits for it.
-inline PlayRun runPlay(const TemporaryHome& home, const std::vector<std::string>& arguments) {
-  const std::filesystem::path out = std::filesystem::path(home.path()) / "out.txt", err = std::filesystem::path(home.path()) / "err.txt";
+// A game under way in a child process, its output going to files in its home.
+struct PlayProcess {
+  pid_t child = -1;
+  std::filesystem::path out, err;
+};
+
+// Starts the program with the arguments in `home`, without a display; several may run at once,
+// each in a home of its own.
+inline PlayProcess startPlay(const TemporaryHome& home, const std::vector<std::string>& arguments) {
+  PlayProcess process{-1, std::filesystem::path(home.path()) / "out.txt", std::filesystem::path(home.path()) / "err.txt"};
   std::vector<std::string> words{BOPBOP_PROGRAM, "--headless"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -70,25 +77,37 @@ inline PlayRun runPlay(const TemporaryHome& home, const std::vector<std::string>
   argv.push_back(nullptr);
   const std::string resources = sourceFolder() + "/resources";
 
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  process.child = ::fork();
+  if (process.child == 0) {
+    const int outFile = ::open(process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = ::open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (outFile < 0 || errFile < 0) ::_exit(127);
     ::dup2(outFile, 1);
     ::dup2(errFile, 2);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("BOPBOP_HOME", home.path().c_str(), 1);
     ::setenv("BOPBOP_RESOURCES", resources.c_str(), 1);
     ::alarm(kLongestGame);  // a game that never ends is a failure, not a hung suite
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return process;
+}
+
+// Waits for the game to end.
+inline PlayRun finishPlay(const PlayProcess& process) {
   PlayRun run;
   int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = readText(out);
-  run.err = readText(err);
+  if (process.child > 0 && ::waitpid(process.child, &status, 0) == process.child && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.out = readText(process.out);
+  run.err = readText(process.err);
   run.players = parseResults(run.out);
   return run;
+}
+
+inline PlayRun runPlay(const TemporaryHome& home, const std::vector<std::string>& arguments) {
+  return finishPlay(startPlay(home, arguments));
 }
