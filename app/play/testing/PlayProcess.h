@@ -88,6 +88,10 @@ inline PlayProcess startPlay(const TemporaryHome& home, const std::vector<std::s
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("BOPBOP_HOME", home.path().c_str(), 1);
     ::setenv("BOPBOP_RESOURCES", resources.c_str(), 1);
+    // Under the sanitizers the game's own objects are leak-checked in process by the game tests;
+    // the leak check at a whole program's exit, with the renderer's threads, now and then crashes
+    // its own tracer.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::alarm(kLongestGame);  // a game that never ends is a failure, not a hung suite
     ::execv(argv[0], argv.data());
     ::_exit(127);
