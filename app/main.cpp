@@ -6,13 +6,13 @@
 // from a script).
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/play/PlayMain.h"
 #include "app/play/PlayOptions.h"
 #include "app/shell/RunApplication.h"
+#include "platform/ui/UIApplicationMain.h"
 #include "songs/LuaCore/luaSelfCheck.h"
 
 namespace {
@@ -30,8 +30,6 @@ int printVersion() {
   return single ? 0 : 1;
 }
 
-bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
-
 bool has(const std::vector<std::string>& arguments, const char* option) {
   for (const std::string& argument : arguments) {
     if (argument == option) return true;
@@ -48,7 +46,7 @@ int main(int argc, char** argv) {
     std::fputs((playUsage() + "\n" + applicationUsage()).c_str(), stdout);
     return 0;
   }
-  if (arguments.empty() && hasDisplay()) return runApplication({"--song", kBundledSong});
+  if (arguments.empty() && UIDisplayIsAvailable()) return runApplication({"--song", kBundledSong});
   if (!arguments.empty() && arguments[0] == "--app") {
     arguments.erase(arguments.begin());
     return runApplication(arguments);

@@ -1,7 +1,6 @@
 #include "app/play/PlayMain.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "app/play/HeadlessRunner.h"
 #include "app/play/PlayOptions.h"
 #include "app/play/WindowRunner.h"
+#include "platform/ui/UIApplicationMain.h"
 #include "platform/foundation/NSNumber.h"
 #include "songs/BBHLocalTrackDatabase.h"
 
@@ -20,8 +20,6 @@ int fail(const std::string& message) {
   std::fprintf(stderr, "bopbop: %s\n", message.c_str());
   return kUsageError;
 }
-
-bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // The levels the song offers, as "1 2 3 4".
 std::string levelList(const BBHTrack& track) {
@@ -58,7 +56,7 @@ int runPlayMode(const std::vector<std::string>& arguments) {
   }
 
   PlayPlan plan;
-  const bool headless = options.headless || !hasDisplay();
+  const bool headless = options.headless || !UIDisplayIsAvailable();
   if (options.input == "none") {
     plan.input = PlayPlan::Input::script;
   } else if (!options.input.empty()) {

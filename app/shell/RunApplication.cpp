@@ -1,7 +1,6 @@
 #include "app/shell/RunApplication.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/play/PlayResults.h"
@@ -19,8 +18,6 @@
 namespace {
 
 constexpr NSTimeInterval kIdleCheckInterval = 1.0;
-
-bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // The shared library's images, interface files and pages live in this bundle of the application's.
 void loadCoreBundle() {
@@ -76,7 +73,7 @@ std::string applicationUsage() {
 std::optional<ApplicationOptions> parseApplicationOptions(const std::vector<std::string>& arguments,
                                                           std::string& problem) {
   ApplicationOptions options;
-  options.headless = !hasDisplay();
+  options.headless = !UIDisplayIsAvailable();
   std::string song;
   std::string level;
   for (size_t i = 0; i < arguments.size(); ++i) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr NSTimeInterval kRunSlice = 1.0;
 
-bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // The screen of a run: its window (none headless), compositor and event source.
 struct Screen {
@@ -103,7 +102,7 @@ int UIApplicationMain(const char* delegateClassName, bool headless, int windowSc
   if (!makeDelegate(delegateClassName, mainNibObjects)) return 1;
   const Ref<UIApplication> application = UIApplication::sharedApplication();
   Screen screen;
-  if (!screen.open(headless || !hasDisplay(), windowScale < 1 ? 1 : windowScale)) {
+  if (!screen.open(headless || !UIDisplayIsAvailable(), windowScale < 1 ? 1 : windowScale)) {
     const SDLLibrary* sdl = SDLLibrary::ifLoaded();
     NSLog("UIApplicationMain: no screen: %s", sdl ? sdl->SDL_GetError() : "");
     return 1;
@@ -119,3 +118,5 @@ int UIApplicationMain(const char* delegateClassName, bool headless, int windowSc
   application->terminate();
   return 0;
 }
+
+bool UIDisplayIsAvailable() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }

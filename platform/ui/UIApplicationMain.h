@@ -11,3 +11,6 @@
 // cannot be made. `delegateClassName` may be null.
 
 int UIApplicationMain(const char* delegateClassName, bool headless, int windowScale = 1);
+
+// Whether there is a desktop display to open a window on (DISPLAY or WAYLAND_DISPLAY is set).
+bool UIDisplayIsAvailable();
