@@ -185,7 +185,6 @@ class BBHGame : public BBHGameEntity {
   Ref<NSArray> instruments() const;
   void handOutNotes();
   void buildGameDrivers();
-  void updateGameLevel(double time);
   // Outside challenges: the settings' information box as a sprite that drifts up and fades.
   void addInfoSprite();
 

@@ -47,11 +47,10 @@ TEST_F(BBHGameTest, EveryScoreChangeIsRecordedAtItsSongTimeButNotTheStartingScor
 TEST_F(BBHGameTest, AMissIsRecordedAsThirtyPointsLess) {
   BBHGame& game = makeGame();
   BBHRecordableGamePlayer& player = recorder(game);
-  auto* delegate = dynamic_cast<BBHTapDelegate*>(&player);
-  if (!delegate) GTEST_SKIP() << "players do not judge notes in this build";
+  BBHTapDelegate& delegate = player;
   frameAt(game, 3.5);
   player.setScore(100);
-  delegate->tapMissed(nullptr);  // a touch that hit nothing while notes are still to come
+  delegate.tapMissed(nullptr);  // a touch that hit nothing while notes are still to come
   EXPECT_EQ(timelineOf(*player.recording()), (Timeline{{100, 3.5}, {70, 3.5}}));
 }
 

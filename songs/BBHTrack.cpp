@@ -188,8 +188,8 @@ void BBHTrack::selectDifficultyLevel(const Ref<NSNumber>& level) {
   instruments_ = NSMutableArray::array();
   gamePlayDrivers_ = NSMutableArray::array();
   if (!level) return;
-  Ref<NSNumber> chartLevel = level->integerValue() == 0 ? NSNumber::numberWithInt(1) : level;
-  Ref<KBMidiFile> chart = chartForLevel(chartLevel);
+  Ref<KBMidiFile> chart =
+      chartForLevel(NSNumber::numberWithInteger(chartLevelForDifficultyLevel(level->integerValue())));
   if (!chart) return;
   tempo_ = saturatingCast<NSInteger>(chart->tempo());  // a hostile chart's tempo may be any number
   for (const Ref<KBMidiTrack>& track : chart->tracks()) {

@@ -81,6 +81,8 @@ class BBHTrack : public BBHAttributedObject {
   // the archive lacks the level), decoding only that chart while midiFiles() is unread. Nil
   // clears the selection.
   void selectDifficultyLevel(const Ref<NSNumber>& level);
+  // The chart a level plays: its own, the kids level the Easy one.
+  static NSInteger chartLevelForDifficultyLevel(NSInteger level) noexcept { return level == 0 ? 1 : level; }
   // Game teardown: drops both instrument lists.
   void eraseTaps();
   const Ref<NSNumber>& selectedDifficultyLevel() const noexcept { return selectedDifficultyLevel_; }

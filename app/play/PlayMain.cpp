@@ -11,6 +11,7 @@
 #include "platform/ui/UIApplicationMain.h"
 #include "platform/foundation/NSNumber.h"
 #include "songs/BBHLocalTrackDatabase.h"
+#include "songs/BBHTrack.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ std::string levelList(const BBHTrack& track) {
 bool offersLevel(const BBHTrack& track, int level) {
   const Ref<NSArray>& levels = track.difficultyLevels();
   if (!levels) return false;
-  // The kids level plays the Easy chart.
-  const int chart = level == 0 ? 1 : level;
+  const NSInteger chart = BBHTrack::chartLevelForDifficultyLevel(level);
   for (const id& offered : *levels) {
-    if (const auto* number = dynamic_cast<const NSNumber*>(offered.get()); number && number->intValue() == chart) return true;
+    if (const auto* number = dynamic_cast<const NSNumber*>(offered.get()); number && number->integerValue() == chart) return true;
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "songs/BBHGameSettingsKeys.h"
 #include "songs/BBHLocalTrackDatabase.h"
+#include "songs/BBHTrack.h"
 #include "songs/ChartArchive.h"
 
 namespace {
@@ -35,12 +36,11 @@ Ref<NSString> argument(const NSArray& arguments, NSUInteger index) {
   return index < arguments.count() ? castRef<NSString>(arguments.objectAtIndex(index)) : nullptr;
 }
 
-// Level 0 plays level 1's chart, as song packages are made.
 bool songHasChartForLevel(const BBHTrack& track, NSInteger level) {
   if (level < 0 || level > kHighestLevel || !track.trackPath()) return false;
   const Ref<NSData> charts =
       FileData::dataWithContentsOfFile(track.trackPath()->utf8() + "/" + chart_archive::kFileName);
-  return chart_archive::hasChartForLevel(charts, NSNumber::numberWithInteger(level == 0 ? 1 : level));
+  return chart_archive::hasChartForLevel(charts, NSNumber::numberWithInteger(BBHTrack::chartLevelForDifficultyLevel(level)));
 }
 
 // A URL handed on for opening, or nil with the handler's log line.
