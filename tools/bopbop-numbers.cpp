@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--cell" && i + 1 < argc) {
       cell = std::atoi(argv[++i]);
-    } else if (outPath.empty()) {
+    } else if (outPath.empty() && argument[0] != '-') {  // "--help" is not a file to paint
       outPath = argument;
     } else {
       outPath.clear();
