@@ -1,7 +1,6 @@
 #include "platform/foundation/NSKeyedUnarchiver.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/foundation/FileData.h"
 #include "platform/foundation/FoundationErrors.h"

@@ -17,7 +17,7 @@ enum class PropertyListType : uint8_t { None, Boolean, Integer, Real, Date, Data
 class PropertyListNode {
  public:
   PropertyListNode() = default;
-  PropertyListNode(plist_t node) : tree_(node) {}  // NOLINT: a libplist node is a node
+  PropertyListNode(plist_t node) : tree_(node) {}  // implicit: any libplist node is one
   PropertyListNode(const BinaryPropertyListReader* reader, uint64_t object) : reader_(reader), object_(object) {}
 
   explicit operator bool() const noexcept { return tree_ || reader_; }
