@@ -17,7 +17,8 @@
 #include "platform/foundation/testing/PropertyListNodeDump.h"
 
 // Lists laid out by hand as other writers may lay them out, read in place and by libplist: both
-// must accept the same lists, refuse the rest with the same error, and read the same values.
+// must accept the same lists, refuse the rest with the same error, and read the same values. A
+// list libplist alone would refuse is refused by the guard for its other faults first.
 
 namespace {
 
@@ -64,10 +65,13 @@ std::string arrayOf(const std::vector<std::string>& items, size_t refWidth = 1, 
   return binaryPlist(objects, 0, refWidth, offsetWidth, gap);
 }
 
+constexpr const char* kAccepted = nullptr;
+constexpr const char* kRefusedByLibplist = "bad binary property list";
+
 struct Case {
   const char* name;
   std::string bytes;
-  bool accepted;
+  const char* refusal;  // the problem the error names
 };
 
 std::vector<Case> cases() {
@@ -88,61 +92,61 @@ std::vector<Case> cases() {
       {"integers of every width",
        arrayOf({"\x10\x7f", "\x11\x01\x00"s, "\x12\x00\x01\x00\x00"s, "\x13" + bigEndian(uint64_t(-2), 8),
                 "\x14" + bigEndian(1, 8) + bigEndian(42, 8), "\x13" + bigEndian(uint64_t(1) << 63, 8)}),
-       true},
+       kAccepted},
       {"reals in four and eight bytes",
        arrayOf({real32(0.1f), real32(-0.0f), real64(0.1), real64(-0.0), real64(nan), real64(inf), real64(-inf),
                 real64(1e300), real32(std::numeric_limits<float>::denorm_min())}),
-       true},
+       kAccepted},
       {"dates, fractions and ones past 32 bits",
        arrayOf({date(0), date(-1.5), date(12345.678901), date(-0.25), date(2147483647.9), date(2147483648.0),
                 date(-2147483649.0), date(1e300), date(-1e300), date(nan), date(inf), date(9.3e18), date(-9.3e18)}),
-       true},
+       kAccepted},
       {"data, empty and long",
        arrayOf({"\x40", "\x43" "a\0b"s, counted(0x4, 20) + std::string(20, '\xff'), counted(0x4, 300) + std::string(300, 'd')}),
-       true},
+       kAccepted},
       {"ASCII strings: empty, NUL inside, bytes past 127, every length width",
        arrayOf({"\x50", ascii(std::string("ab\0cd", 5)), ascii("caf\xe9"), ascii(std::string(15, 'x')),
                 ascii(std::string(300, 'y')), "\x5f\x12" + bigEndian(3, 4) + "abc", "\x5f\x13" + bigEndian(2, 8) + "hi"}),
-       true},
+       kAccepted},
       {"UTF-16 strings: pairs, lone and repeated surrogates, NUL",
        arrayOf({utf16({'h', 0xe9, 0x20ac}), utf16({0xD83D, 0xDE00}), utf16({0xD83D}), utf16({0xDE00, 'a'}),
                 utf16({0xD83D, 0xD83D, 0xDE00, 'b'}), utf16({0xD83D, 'x', 0xDE00}), utf16({'a', 0, 'b'}),
                 utf16(std::vector<uint16_t>(20, 0x4e2d))}),
-       true},
+       kAccepted},
       {"UIDs of every width",
        arrayOf({"\x80\x05", "\x81\x01\x02", "\x82\x00\x01\x02"s, "\x83" + bigEndian(0xFFFFFFFF, 4), "\x85" + bigEndian(7, 6),
                 "\x87" + bigEndian(9, 8), "\x88" + bigEndian(77, 9), "\x8f" + bigEndian(123456, 16)}),
-       true},
-      {"booleans", arrayOf({"\x08", "\x09"}), true},
-      {"two-byte references, one-byte offsets", arrayOf({ascii("a"), "\x09"}, 2, 1), true},
-      {"three-byte references and offsets", arrayOf({ascii("a"), "\x10\x01"}, 3, 3), true},
-      {"four-byte references, two-byte offsets", arrayOf({ascii("a"), "\x10\x01"}, 4, 2), true},
-      {"eight-byte references and offsets", arrayOf({ascii("a"), "\x10\x01"}, 8, 8), true},
-      {"offset table and trailer at odd positions", arrayOf({ascii("a")}, 1, 4, "\x00"s), true},
-      {"offset table after three bytes of padding", arrayOf({ascii("abc")}, 1, 2, "pad"), true},
-      {"a big array", arrayOf(many, 2, 2), true},
-      {"a big dictionary", binaryPlist(bigDictionary, 0, 2, 2), true},
-      {"a set reads as an array", binaryPlist({container(0xC, {1, 2}), ascii("a"), "\x10\x02"}), true},
+       kAccepted},
+      {"booleans", arrayOf({"\x08", "\x09"}), kAccepted},
+      {"two-byte references, one-byte offsets", arrayOf({ascii("a"), "\x09"}, 2, 1), kAccepted},
+      {"three-byte references and offsets", arrayOf({ascii("a"), "\x10\x01"}, 3, 3), kAccepted},
+      {"four-byte references, two-byte offsets", arrayOf({ascii("a"), "\x10\x01"}, 4, 2), kAccepted},
+      {"eight-byte references and offsets", arrayOf({ascii("a"), "\x10\x01"}, 8, 8), kAccepted},
+      {"offset table and trailer at odd positions", arrayOf({ascii("a")}, 1, 4, "\x00"s), kAccepted},
+      {"offset table after three bytes of padding", arrayOf({ascii("abc")}, 1, 2, "pad"), kAccepted},
+      {"a big array", arrayOf(many, 2, 2), kAccepted},
+      {"a big dictionary", binaryPlist(bigDictionary, 0, 2, 2), kAccepted},
+      {"a set reads as an array", binaryPlist({container(0xC, {1, 2}), ascii("a"), "\x10\x02"}), kAccepted},
       {"shared objects and repeated keys: the first entry wins",
        binaryPlist({container(0xA, {1, 1}), container(0xD, {2, 2, 3, 3, 4, 5}), ascii("k"), utf16({'k', 'e', 'y'}),
                     "\x10\x01", "\x10\x02"}),
-       true},
+       kAccepted},
       {"UTF-16 keys and a UID dictionary",
        binaryPlist({container(0xD, {1, 2, 3, 4}), utf16({'C', 'F', '$', 'U', 'I', 'D'}), utf16({0xe9}), "\x10\x07",
                     "\x09"}),
-       true},
-      {"objects that nothing references", binaryPlist({ascii("top"), "\x00"s, "\xff"}), true},
-      {"null", arrayOf({"\x00"s}), false},
-      {"fill", arrayOf({"\x0f"}), false},
-      {"a real of one byte", arrayOf({"\x20\x01"}), false},
-      {"a real of sixteen bytes", arrayOf({"\x24" + std::string(16, '\0')}), false},
-      {"a UID past 32 bits", arrayOf({"\x84" + bigEndian(uint64_t(1) << 32, 5)}), false},
-      {"an empty UTF-16 string", arrayOf({"\x60"}), false},
-      {"an empty UTF-16 key", binaryPlist({container(0xD, {1, 2}), "\x60", "\x09"}), false},
-      {"a null nested under a bad reference", binaryPlist({container(0xA, {1, 9}), "\x00"s}), false},
-      {"a key that is no string", binaryPlist({container(0xD, {1, 1}), "\x10\x01"}), false},
-      {"a reference past the objects", binaryPlist({container(0xA, {5})}), false},
-      {"an object that contains itself", binaryPlist({container(0xA, {0})}), false},
+       kAccepted},
+      {"objects that nothing references", binaryPlist({ascii("top"), "\x00"s, "\xff"}), kAccepted},
+      {"null", arrayOf({"\x00"s}), kRefusedByLibplist},
+      {"fill", arrayOf({"\x0f"}), kRefusedByLibplist},
+      {"a real of one byte", arrayOf({"\x20\x01"}), kRefusedByLibplist},
+      {"a real of sixteen bytes", arrayOf({"\x24" + std::string(16, '\0')}), kRefusedByLibplist},
+      {"a UID past 32 bits", arrayOf({"\x84" + bigEndian(uint64_t(1) << 32, 5)}), kRefusedByLibplist},
+      {"an empty UTF-16 string", arrayOf({"\x60"}), kRefusedByLibplist},
+      {"an empty UTF-16 key", binaryPlist({container(0xD, {1, 2}), "\x60", "\x09"}), kRefusedByLibplist},
+      {"a null nested under a bad reference", binaryPlist({container(0xA, {1, 9}), "\x00"s}), "reference out of range"},
+      {"a key that is no string", binaryPlist({container(0xD, {1, 1}), "\x10\x01"}), "dictionary key is not text"},
+      {"a reference past the objects", binaryPlist({container(0xA, {5})}), "reference out of range"},
+      {"an object that contains itself", binaryPlist({container(0xA, {0})}), "object contains itself"},
   };
 }
 
@@ -154,11 +158,13 @@ TEST(BinaryPropertyListReaderTest, ReadsEveryListAsLibplistDoes) {
     PropertyListTree tree = PropertyListTree::parse(bytes, c.bytes.size(), nullptr, &libplistError);
     PropertyListDocument document =
         PropertyListDocument::read(NSData::dataWithBytes(c.bytes.data(), c.bytes.size()), nullptr, &readerError);
-    ASSERT_EQ(bool(tree), c.accepted) << (libplistError ? libplistError->description() : "");
-    ASSERT_EQ(bool(document), c.accepted);
-    if (!c.accepted) {
+    ASSERT_EQ(bool(tree), !c.refusal) << (libplistError ? libplistError->description() : "");
+    ASSERT_EQ(bool(document), !c.refusal);
+    if (c.refusal) {
       ASSERT_TRUE(libplistError && readerError);
       EXPECT_EQ(readerError->description(), libplistError->description());
+      EXPECT_NE(readerError->description().find(std::string("format: ") + c.refusal), std::string::npos)
+          << readerError->description();
       continue;
     }
     EXPECT_EQ(dumpPropertyListNode(document.root()), dumpPropertyListNode(tree.root()));
