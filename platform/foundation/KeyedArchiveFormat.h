@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <plist/plist.h>
+#include "platform/foundation/PropertyListNode.h"
 
 namespace keyed_archive {
 
@@ -37,17 +37,21 @@ inline std::string escapedKey(std::string_view key) {
 }
 
 // A reference: a UID node of a binary list, or the {"CF$UID": n} dictionary an XML list has.
-inline bool uidOf(plist_t node, uint64_t* value) {
-  if (!node) return false;
-  if (plist_get_node_type(node) == PLIST_UID) {
-    plist_get_uid_val(node, value);
-    return true;
+inline bool uidOf(const PropertyListNode& node, uint64_t* value) {
+  switch (node.type()) {
+    case PropertyListType::UID:
+      *value = node.uid();
+      return true;
+    case PropertyListType::Dictionary: {
+      if (node.count() != 1) return false;
+      const PropertyListNode number = node.valueForKey("CF$UID");
+      if (number.type() != PropertyListType::Integer) return false;
+      *value = number.integer();
+      return true;
+    }
+    default:
+      return false;
   }
-  if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1) return false;
-  plist_t number = plist_dict_get_item(node, "CF$UID");
-  if (!number || plist_get_node_type(number) != PLIST_UINT) return false;
-  plist_get_uint_val(number, value);
-  return true;
 }
 
 }  // namespace keyed_archive

@@ -1,7 +1,6 @@
 #include "platform/foundation/NSKeyedUnarchiver.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/foundation/FileData.h"
 #include "platform/foundation/FoundationErrors.h"
@@ -26,11 +25,8 @@ using namespace keyed_archive;
 
 namespace {
 
-bool isString(plist_t node, const char* text) {
-  if (!node || plist_get_node_type(node) != PLIST_STRING) return false;
-  uint64_t length = 0;
-  const char* value = plist_get_string_ptr(node, &length);
-  return value && length == std::strlen(text) && std::memcmp(value, text, length) == 0;
+bool isString(const PropertyListNode& node, const char* text) {
+  return node.type() == PropertyListType::String && node.string() == text;
 }
 
 Ref<NSError> corruptArchive(std::string problem) {
@@ -48,27 +44,22 @@ Ref<NSKeyedUnarchiver> NSKeyedUnarchiver::unarchiverForReadingWithData(const Ref
     return nullptr;
   }
   auto unarchiver = makeRef<NSKeyedUnarchiver>();
-  unarchiver->archive_ =
-      PropertyListTree::parse(static_cast<const uint8_t*>(data->bytes()), data->length(), nullptr, error);
-  plist_t root = unarchiver->archive_.root();
-  if (!root) return nullptr;
-  plist_t archiver = plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, kArchiver) : nullptr;
-  plist_t top = archiver ? plist_dict_get_item(root, kTop) : nullptr;
-  plist_t objects = archiver ? plist_dict_get_item(root, kObjects) : nullptr;
-  if (!isString(archiver, kArchiverName) || !top || plist_get_node_type(top) != PLIST_DICT || !objects ||
-      plist_get_node_type(objects) != PLIST_ARRAY) {
+  unarchiver->archive_ = PropertyListDocument::read(data, nullptr, error);
+  if (!unarchiver->archive_) return nullptr;
+  const PropertyListNode root = unarchiver->archive_.root();
+  const PropertyListNode archiver = root.valueForKey(kArchiver);
+  const PropertyListNode top = archiver ? root.valueForKey(kTop) : PropertyListNode();
+  const PropertyListNode objects = archiver ? root.valueForKey(kObjects) : PropertyListNode();
+  if (!isString(archiver, kArchiverName) || top.type() != PropertyListType::Dictionary ||
+      objects.type() != PropertyListType::Array) {
     reportError(error, corruptArchive("not made by a keyed archiver"));
     return nullptr;
   }
-  uint32_t count = plist_array_get_size(objects);
-  unarchiver->objects_.reserve(count);
-  plist_array_iter iterator = nullptr;
-  plist_array_new_iter(objects, &iterator);
-  plist_t item = nullptr;
-  for (plist_array_next_item(objects, iterator, &item); item; plist_array_next_item(objects, iterator, &item)) {
+  unarchiver->objects_.reserve(objects.count());
+  objects.forEachItem([&](const PropertyListNode& item) {
     unarchiver->objects_.push_back(item);
-  }
-  std::free(iterator);
+    return true;
+  });
   unarchiver->states_.assign(unarchiver->objects_.size(), State::Unread);
   unarchiver->decoded_.resize(unarchiver->objects_.size());
   unarchiver->current_ = top;
@@ -109,15 +100,15 @@ id NSKeyedUnarchiver::fail(std::string problem) {
   return nullptr;
 }
 
-plist_t NSKeyedUnarchiver::valueNode(std::string_view key) {
-  if (error() || finished_ || !current_) return nullptr;
-  return plist_dict_get_item(current_, escapedKey(key).c_str());
+PropertyListNode NSKeyedUnarchiver::valueNode(std::string_view key) {
+  if (error() || finished_ || !current_) return {};
+  return current_.valueForKey(escapedKey(key).c_str());
 }
 
-bool NSKeyedUnarchiver::containsValueForKey(std::string_view key) { return valueNode(key) != nullptr; }
+bool NSKeyedUnarchiver::containsValueForKey(std::string_view key) { return bool(valueNode(key)); }
 
 id NSKeyedUnarchiver::decodeObjectForKey(std::string_view key) {
-  plist_t node = valueNode(key);
+  PropertyListNode node = valueNode(key);
   if (!node) return nullptr;
   uint64_t uid = 0;
   if (!uidOf(node, &uid)) return fail("the value for \"" + std::string(key) + "\" is not an object");
@@ -126,30 +117,23 @@ id NSKeyedUnarchiver::decodeObjectForKey(std::string_view key) {
 
 // Numbers convert between their kinds; anything else under the key fails the decode.
 bool NSKeyedUnarchiver::numberValue(std::string_view key, double* real, int64_t* integer) {
-  plist_t node = valueNode(key);
+  PropertyListNode node = valueNode(key);
   *real = 0;
   *integer = 0;
   if (!node) return false;
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t value = 0;
-      plist_get_bool_val(node, &value);
-      *real = *integer = value ? 1 : 0;
+  switch (node.type()) {
+    case PropertyListType::Boolean:
+      *real = *integer = node.boolean() ? 1 : 0;
       return true;
-    }
-    case PLIST_UINT: {
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      *integer = static_cast<int64_t>(value);
+    case PropertyListType::Integer:
+      *integer = static_cast<int64_t>(node.integer());
       *real = double(*integer);
       return true;
-    }
-    case PLIST_REAL: {
-      plist_get_real_val(node, real);
+    case PropertyListType::Real:
+      *real = node.real();
       // Truncated toward zero, as a C conversion would, and only when it fits.
       if (std::isfinite(*real) && std::fabs(*real) < 9.2e18) *integer = static_cast<int64_t>(*real);
       return true;
-    }
     default:
       fail("the value for \"" + std::string(key) + "\" is not a number");
       return false;
@@ -180,16 +164,15 @@ float NSKeyedUnarchiver::decodeFloatForKey(std::string_view key) { return float(
 
 const uint8_t* NSKeyedUnarchiver::decodeBytesForKeyReturnedLength(std::string_view key, NSUInteger* length) {
   if (length) *length = 0;
-  plist_t node = valueNode(key);
+  PropertyListNode node = valueNode(key);
   if (!node) return nullptr;
-  if (plist_get_node_type(node) != PLIST_DATA) {
+  if (node.type() != PropertyListType::Data) {
     fail("the value for \"" + std::string(key) + "\" is not bytes");
     return nullptr;
   }
-  uint64_t size = 0;
-  auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &size));
-  if (length) *length = NSUInteger(size);
-  return bytes;
+  const auto bytes = node.data();
+  if (length) *length = NSUInteger(bytes.size());
+  return bytes.data();
 }
 
 // ---- the object table -----------------------------------------------------------------------
@@ -225,23 +208,23 @@ bool NSKeyedUnarchiver::allows(Class* cls) {
   return false;
 }
 
-id NSKeyedUnarchiver::objectFromNode(plist_t node) {
-  const plist_type type = plist_get_node_type(node);
+id NSKeyedUnarchiver::objectFromNode(const PropertyListNode& node) {
+  const PropertyListType type = node.type();
   switch (type) {
-    case PLIST_DICT:
+    case PropertyListType::Dictionary:
       return objectFromDictionary(node);
-    case PLIST_STRING:
+    case PropertyListType::String:
       if (isString(node, kNull)) return nullptr;
       [[fallthrough]];
-    case PLIST_BOOLEAN:
-    case PLIST_UINT:
-    case PLIST_REAL:
-    case PLIST_DATA:
-    case PLIST_DATE: {
+    case PropertyListType::Boolean:
+    case PropertyListType::Integer:
+    case PropertyListType::Real:
+    case PropertyListType::Data:
+    case PropertyListType::Date: {
       // A plain value stands for itself. Our archiver writes strings, numbers and data bare, and
       // other archivers write dates so as well.
       id value = PropertyListConversion::objectFromNode(node, NSPropertyListImmutable);
-      if (!value) return fail(type == PLIST_STRING ? "a string is not UTF-8" : "a plain value cannot be read");
+      if (!value) return fail(type == PropertyListType::String ? "a string is not UTF-8" : "a plain value cannot be read");
       return allows(value->objectClass()) ? value : nullptr;
     }
     default:
@@ -249,19 +232,19 @@ id NSKeyedUnarchiver::objectFromNode(plist_t node) {
   }
 }
 
-const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t classReference) {
+const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(const PropertyListNode& classReference) {
   uint64_t uid = 0;
   if (!uidOf(classReference, &uid)) {
     fail("an object has no class reference");
     return nullptr;
   }
   if (auto found = classEntries_.find(uid); found != classEntries_.end()) return &found->second;
-  if (uid == 0 || uid >= objects_.size() || plist_get_node_type(objects_[uid]) != PLIST_DICT) {
+  if (uid == 0 || uid >= objects_.size() || objects_[uid].type() != PropertyListType::Dictionary) {
     fail("an object's class reference leads to no class entry");
     return nullptr;
   }
-  plist_t name = plist_dict_get_item(objects_[uid], kClassNameKey);
-  if (!name || plist_get_node_type(name) != PLIST_STRING) {
+  const PropertyListNode name = objects_[uid].valueForKey(kClassNameKey);
+  if (name.type() != PropertyListType::String) {
     fail("a class entry has no class name");
     return nullptr;
   }
@@ -279,9 +262,7 @@ const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t class
       {"NSDate", Form::Date},
       {"NSNull", Form::Null},
   };
-  uint64_t length = 0;
-  const char* text = plist_get_string_ptr(name, &length);
-  std::string_view className(text ? text : "", text ? length : 0);
+  const std::string_view className = name.string();
   ClassEntry entry;
   entry.cls = NSClassFromString(className);
   if (!entry.cls) {
@@ -292,13 +273,13 @@ const NSKeyedUnarchiver::ClassEntry* NSKeyedUnarchiver::classEntry(plist_t class
   return &classEntries_.emplace(uid, entry).first->second;
 }
 
-id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
-  const ClassEntry* entry = classEntry(plist_dict_get_item(node, kClass));
+id NSKeyedUnarchiver::objectFromDictionary(const PropertyListNode& node) {
+  const ClassEntry* entry = classEntry(node.valueForKey(kClass));
   if (!entry) return nullptr;
   if (!allows(entry->cls)) return nullptr;
-  auto leaf = [&](const char* key, plist_type type) -> plist_t {
-    plist_t value = plist_dict_get_item(node, key);
-    return value && plist_get_node_type(value) == type ? value : nullptr;
+  auto leaf = [&](const char* key, PropertyListType type) {
+    PropertyListNode value = node.valueForKey(key);
+    return value.type() == type ? value : PropertyListNode();
   };
   switch (entry->form) {
     case Form::Array:
@@ -328,38 +309,29 @@ id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
     }
     case Form::String:
     case Form::MutableString: {
-      plist_t value = leaf(kStringKey, PLIST_STRING);
+      PropertyListNode value = leaf(kStringKey, PropertyListType::String);
       if (!value) return fail("a string has no text");
-      uint64_t length = 0;
-      const char* text = plist_get_string_ptr(value, &length);
-      auto string = NSString::stringWithUTF8String(std::string_view(text ? text : "", text ? length : 0));
+      auto string = NSString::stringWithUTF8String(value.string());
       if (!string) return fail("a string is not UTF-8");
       if (entry->form == Form::MutableString) return makeRef<NSMutableString>(string->utf8());
       return string;
     }
     case Form::Data:
     case Form::MutableData: {
-      plist_t value = leaf(kDataKey, PLIST_DATA);
+      PropertyListNode value = leaf(kDataKey, PropertyListType::Data);
       if (!value) return fail("a data object has no bytes");
-      uint64_t length = 0;
-      auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(value, &length));
-      std::vector<uint8_t> copy(bytes, bytes + (bytes ? length : 0));
+      const auto bytes = value.data();
+      std::vector<uint8_t> copy(bytes.begin(), bytes.end());
       if (entry->form == Form::MutableData) return makeRef<NSMutableData>(std::move(copy));
       return makeRef<NSData>(std::move(copy));
     }
     case Form::Date: {
-      plist_t value = plist_dict_get_item(node, kTimeKey);
-      double seconds = 0;
-      if (!value || (plist_get_node_type(value) != PLIST_REAL && plist_get_node_type(value) != PLIST_UINT)) {
+      const PropertyListNode value = node.valueForKey(kTimeKey);
+      if (value.type() != PropertyListType::Real && value.type() != PropertyListType::Integer) {
         return fail("a date has no time");
       }
-      if (plist_get_node_type(value) == PLIST_REAL) {
-        plist_get_real_val(value, &seconds);
-      } else {
-        uint64_t whole = 0;
-        plist_get_uint_val(value, &whole);
-        seconds = double(static_cast<int64_t>(whole));
-      }
+      const double seconds = value.type() == PropertyListType::Real ? value.real()
+                                                                    : double(static_cast<int64_t>(value.integer()));
       return NSDate::dateWithTimeIntervalSinceReferenceDate(seconds);
     }
     case Form::Null:
@@ -372,29 +344,26 @@ id NSKeyedUnarchiver::objectFromDictionary(plist_t node) {
 
 // Calls `visit` with each UID of the list in turn while nothing has failed.
 template <class Visit>
-bool NSKeyedUnarchiver::forEachUID(plist_t node, const char* key, Visit visit) {
-  plist_t list = plist_dict_get_item(node, key);
-  if (!list || plist_get_node_type(list) != PLIST_ARRAY) {
+bool NSKeyedUnarchiver::forEachUID(const PropertyListNode& node, const char* key, Visit visit) {
+  const PropertyListNode list = node.valueForKey(key);
+  if (list.type() != PropertyListType::Array) {
     fail(std::string("a collection has no \"") + key + "\" list");
     return false;
   }
-  plist_array_iter iterator = nullptr;
-  plist_array_new_iter(list, &iterator);
-  plist_t item = nullptr;
-  for (plist_array_next_item(list, iterator, &item); item && !error(); plist_array_next_item(list, iterator, &item)) {
+  list.forEachItem([&](const PropertyListNode& item) {
     uint64_t uid = 0;
     if (!uidOf(item, &uid)) {
       fail("a collection holds something other than references");
-      break;
+      return false;
     }
     visit(uid);
-  }
-  std::free(iterator);
+    return !error();
+  });
   return !error();
 }
 
 // Every element of a list of UIDs; nil elements make the archive unsound.
-bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& objects) {
+bool NSKeyedUnarchiver::uidList(const PropertyListNode& node, const char* key, std::vector<id>& objects) {
   return forEachUID(node, key, [&](uint64_t uid) {
     id object = objectAt(uid);
     if (!object && !error()) fail("a collection holds nil");
@@ -403,22 +372,22 @@ bool NSKeyedUnarchiver::uidList(plist_t node, const char* key, std::vector<id>& 
 }
 
 // The UIDs of a list, not yet followed.
-bool NSKeyedUnarchiver::uids(plist_t node, const char* key, std::vector<uint64_t>& references) {
+bool NSKeyedUnarchiver::uids(const PropertyListNode& node, const char* key, std::vector<uint64_t>& references) {
   return forEachUID(node, key, [&](uint64_t uid) {
     references.push_back(uid);
   });
 }
 
 std::optional<std::vector<NSKeyedUnarchiver::RootEntry>> NSKeyedUnarchiver::rootDictionaryEntries() {
-  plist_t reference = valueNode(kRootKey);
+  const PropertyListNode reference = valueNode(kRootKey);
   uint64_t uid = 0;
   if (!reference || !uidOf(reference, &uid) || uid == 0 || uid >= objects_.size() ||
-      plist_get_node_type(objects_[uid]) != PLIST_DICT) {
+      objects_[uid].type() != PropertyListType::Dictionary) {
     fail("the root object is no dictionary");
     return std::nullopt;
   }
-  plist_t node = objects_[uid];
-  const ClassEntry* entry = classEntry(plist_dict_get_item(node, kClass));
+  const PropertyListNode node = objects_[uid];
+  const ClassEntry* entry = classEntry(node.valueForKey(kClass));
   if (!entry) return std::nullopt;
   if (entry->form != Form::Dictionary && entry->form != Form::MutableDictionary) {
     fail("the root object is no dictionary");
@@ -440,9 +409,9 @@ std::optional<std::vector<NSKeyedUnarchiver::RootEntry>> NSKeyedUnarchiver::root
       fail("a reference is out of range");
       return std::nullopt;
     }
-    plist_t value = objects_[values[i]];
-    if (plist_get_node_type(value) == PLIST_DICT) {
-      const ClassEntry* valueEntry = classEntry(plist_dict_get_item(value, kClass));
+    const PropertyListNode value = objects_[values[i]];
+    if (value.type() == PropertyListType::Dictionary) {
+      const ClassEntry* valueEntry = classEntry(value.valueForKey(kClass));
       if (!valueEntry) return std::nullopt;
       valueClass = valueEntry->cls;
     }
@@ -451,11 +420,11 @@ std::optional<std::vector<NSKeyedUnarchiver::RootEntry>> NSKeyedUnarchiver::root
   return entries;
 }
 
-id NSKeyedUnarchiver::codedObject(const ClassEntry& entry, plist_t node) {
+id NSKeyedUnarchiver::codedObject(const ClassEntry& entry, const PropertyListNode& node) {
   id instance = entry.cls->createInstance();
   auto* coding = dynamic_cast<NSCoding*>(instance.get());
   if (!coding) return fail("class " + entry.cls->name() + " cannot be read from an archive");
-  plist_t outer = current_;
+  PropertyListNode outer = current_;
   current_ = node;
   bool accepted = coding->initWithCoder(this);
   current_ = outer;

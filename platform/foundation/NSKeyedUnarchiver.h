@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/foundation/NSCoder.h"
-#include "platform/foundation/PropertyListTree.h"
+#include "platform/foundation/PropertyListDocument.h"
 
 class Class;
 class NSData;
@@ -68,27 +68,27 @@ class NSKeyedUnarchiver : public NSCoder {
   };
 
   static id decodeRoot(const Ref<NSKeyedUnarchiver>& unarchiver, Ref<NSError>* error);
-  plist_t valueNode(std::string_view key);
+  PropertyListNode valueNode(std::string_view key);
   bool numberValue(std::string_view key, double* real, int64_t* integer);
   id objectAt(uint64_t uid);
-  id objectFromNode(plist_t node);
-  id objectFromDictionary(plist_t node);
-  const ClassEntry* classEntry(plist_t classReference);
-  id codedObject(const ClassEntry& entry, plist_t node);
-  bool uidList(plist_t node, const char* key, std::vector<id>& objects);
-  bool uids(plist_t node, const char* key, std::vector<uint64_t>& references);
+  id objectFromNode(const PropertyListNode& node);
+  id objectFromDictionary(const PropertyListNode& node);
+  const ClassEntry* classEntry(const PropertyListNode& classReference);
+  id codedObject(const ClassEntry& entry, const PropertyListNode& node);
+  bool uidList(const PropertyListNode& node, const char* key, std::vector<id>& objects);
+  bool uids(const PropertyListNode& node, const char* key, std::vector<uint64_t>& references);
   template <class Visit>
-  bool forEachUID(plist_t node, const char* key, Visit visit);
+  bool forEachUID(const PropertyListNode& node, const char* key, Visit visit);
   bool allows(Class* cls);
   id fail(std::string problem);
 
-  PropertyListTree archive_;
-  std::vector<plist_t> objects_;
+  PropertyListDocument archive_;
+  std::vector<PropertyListNode> objects_;
   enum class State : uint8_t { Unread, Reading, Read };
   std::vector<State> states_;
   std::vector<id> decoded_;
   std::unordered_map<uint64_t, ClassEntry> classEntries_;
-  plist_t current_ = nullptr;  // the dictionary that keys are read from
+  PropertyListNode current_;  // the dictionary that keys are read from
   size_t depth_ = 0;
   std::optional<std::vector<Class*>> allowed_;
   bool finished_ = false;

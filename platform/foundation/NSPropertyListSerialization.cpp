@@ -3,6 +3,7 @@
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/PropertyListDocument.h"
 #include "platform/foundation/PropertyListTree.h"
 
 Ref<NSData> NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(const id& plist,
@@ -23,10 +24,9 @@ id NSPropertyListSerialization::propertyListWithDataOptionsFormatError(const Ref
     return nullptr;
   }
   PropertyListEncoding encoding;
-  auto bytes = static_cast<const uint8_t*>(data->bytes());
-  PropertyListTree tree = PropertyListTree::parse(bytes, data->length(), &encoding, error);
-  if (!tree) return nullptr;
-  id object = PropertyListConversion::objectFromNode(tree.root(), options);
+  PropertyListDocument document = PropertyListDocument::read(data, &encoding, error);
+  if (!document) return nullptr;
+  id object = PropertyListConversion::objectFromNode(document.root(), options);
   if (!object) {
     reportError(error, errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
                                             "The data holds a value that is not a property-list object"));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -24,98 +23,69 @@
 
 namespace {
 
-Ref<NSString> stringFromUTF8(const char* text, uint64_t length, bool mutableLeaf) {
-  auto string = NSString::stringWithUTF8String(std::string_view(text ? text : "", text ? length : 0));
+Ref<NSString> stringFromUTF8(std::string_view text, bool mutableLeaf) {
+  auto string = NSString::stringWithUTF8String(text);
   if (!string || !mutableLeaf) return string;
   return makeRef<NSMutableString>(string->utf8());
 }
 
-id objectFrom(plist_t node, NSPropertyListMutabilityOptions mutability) {
+id objectFrom(const PropertyListNode& node, NSPropertyListMutabilityOptions mutability) {
   bool mutableContainers = mutability != NSPropertyListImmutable;
   bool mutableLeaves = mutability == NSPropertyListMutableContainersAndLeaves;
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t value = 0;
-      plist_get_bool_val(node, &value);
-      return NSNumber::numberWithBool(value != 0);
-    }
-    case PLIST_UINT: {
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      return NSNumber::numberWithLongLong(static_cast<long long>(value));
-    }
-    case PLIST_REAL: {
-      double value = 0;
-      plist_get_real_val(node, &value);
-      return NSNumber::numberWithDouble(value);
-    }
-    case PLIST_STRING: {
-      uint64_t length = 0;
-      const char* text = plist_get_string_ptr(node, &length);
-      return stringFromUTF8(text, length, mutableLeaves);
-    }
-    case PLIST_DATA: {
-      uint64_t length = 0;
-      auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
-      std::vector<uint8_t> copy(bytes, bytes + (bytes ? length : 0));
+  switch (node.type()) {
+    case PropertyListType::Boolean:
+      return NSNumber::numberWithBool(node.boolean());
+    case PropertyListType::Integer:
+      return NSNumber::numberWithLongLong(static_cast<long long>(node.integer()));
+    case PropertyListType::Real:
+      return NSNumber::numberWithDouble(node.real());
+    case PropertyListType::String:
+      return stringFromUTF8(node.string(), mutableLeaves);
+    case PropertyListType::Data: {
+      const auto bytes = node.data();
+      std::vector<uint8_t> copy(bytes.begin(), bytes.end());
       if (mutableLeaves) return makeRef<NSMutableData>(std::move(copy));
       return makeRef<NSData>(std::move(copy));
     }
-    case PLIST_DATE: {
+    case PropertyListType::Date: {
       // libplist answers the whole seconds truncated toward zero and the fraction's size; a
       // date past its 32-bit range comes back as garbage, held here inside what a property list
       // can be written with again.
       int32_t seconds = 0, microseconds = 0;
-      plist_get_date_val(node, &seconds, &microseconds);
+      node.date(&seconds, &microseconds);
       const double fraction = std::min(std::fabs(double(microseconds)), 999999.0) / 1e6;
       const double interval = seconds < 0 ? double(seconds) - fraction : double(seconds) + fraction;
       return NSDate::dateWithTimeIntervalSinceReferenceDate(
           std::clamp(interval, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
     }
-    case PLIST_UID: {
-      uint64_t value = 0;
-      plist_get_uid_val(node, &value);
-      return makeRef<KeyedArchiveUID>(value);
-    }
-    case PLIST_ARRAY: {
+    case PropertyListType::UID:
+      return makeRef<KeyedArchiveUID>(node.uid());
+    case PropertyListType::Array: {
       std::vector<id> objects;
-      objects.reserve(plist_array_get_size(node));
-      plist_array_iter iterator = nullptr;
-      plist_array_new_iter(node, &iterator);
-      plist_t item = nullptr;
-      for (plist_array_next_item(node, iterator, &item); item; plist_array_next_item(node, iterator, &item)) {
+      objects.reserve(node.count());
+      node.forEachItem([&](const PropertyListNode& item) {
         id object = objectFrom(item, mutability);
-        if (!object) break;
+        if (!object) return false;
         objects.push_back(std::move(object));
-      }
-      std::free(iterator);
-      if (objects.size() != plist_array_get_size(node)) return nullptr;
+        return true;
+      });
+      if (objects.size() != node.count()) return nullptr;
       if (mutableContainers) return makeRef<NSMutableArray>(std::move(objects));
       return makeRef<NSArray>(std::move(objects));
     }
-    case PLIST_DICT: {
+    case PropertyListType::Dictionary: {
       uint64_t uid = 0;
       if (keyed_archive::uidOf(node, &uid)) return makeRef<KeyedArchiveUID>(uid);
       std::vector<NSDictionary::Entry> entries;
-      entries.reserve(plist_dict_get_size(node));
-      plist_dict_iter iterator = nullptr;
-      plist_dict_new_iter(node, &iterator);
+      entries.reserve(node.count());
       bool sound = true;
-      for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, iterator, &key, &value);
-        if (!value) break;
-        auto keyString = stringFromUTF8(key, key ? std::char_traits<char>::length(key) : 0, false);
-        std::free(key);
+      node.forEachEntry([&](std::string_view key, const PropertyListNode& value) {
+        auto keyString = stringFromUTF8(key, false);
         id object = keyString ? objectFrom(value, mutability) : nullptr;
-        if (!object) {
-          sound = false;
-          break;
-        }
+        if (!object) return sound = false;
         entries.emplace_back(std::move(keyString), std::move(object));
-      }
-      std::free(iterator);
+        return true;
+      });
       if (!sound) return nullptr;
       if (mutableContainers) return makeRef<NSMutableDictionary>(entries);
       return makeRef<NSDictionary>(entries);
@@ -127,7 +97,7 @@ id objectFrom(plist_t node, NSPropertyListMutabilityOptions mutability) {
 
 }  // namespace
 
-id PropertyListConversion::objectFromNode(plist_t node, NSPropertyListMutabilityOptions mutability) {
+id PropertyListConversion::objectFromNode(const PropertyListNode& node, NSPropertyListMutabilityOptions mutability) {
   return node ? objectFrom(node, mutability) : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include "platform/foundation/PropertyListNode.h"
 #include "platform/runtime/NSObject.h"
 
 class NSError;
@@ -18,8 +19,8 @@ enum NSPropertyListMutabilityOptions : unsigned long {
 
 class PropertyListConversion {
  public:
-  // The value of a tree that PropertyListTree::parse accepted (its depth is bounded).
-  static id objectFromNode(plist_t node, NSPropertyListMutabilityOptions mutability);
+  // The value of a list that PropertyListGuard accepted (its depth is bounded).
+  static id objectFromNode(const PropertyListNode& node, NSPropertyListMutabilityOptions mutability);
   // A new node the caller owns, or null with the error filled when the object is not a property
   // list (another class, a non-string key, nesting beyond the guard's limit or a cycle).
   static plist_t nodeFromObject(const NSObject* object, Ref<NSError>* error);

@@ -6,18 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/BinaryPropertyListLayout.h"
+
 // ---- binary ---------------------------------------------------------------------------------
 
 namespace {
 
-constexpr size_t kHeaderLength = 8;
-constexpr size_t kTrailerLength = 32;
-
-uint64_t readBigEndian(const uint8_t* bytes, size_t width) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
+using namespace binary_property_list;
 
 class BinaryScan {
  public:
@@ -25,12 +20,12 @@ class BinaryScan {
 
   std::string run() {
     if (length_ < kHeaderLength + kTrailerLength + 1) return "truncated binary property list";
-    const uint8_t* trailer = bytes_ + length_ - kTrailerLength;
-    offsetWidth_ = trailer[6];
-    refWidth_ = trailer[7];
-    count_ = readBigEndian(trailer + 8, 8);
-    uint64_t top = readBigEndian(trailer + 16, 8);
-    tableStart_ = readBigEndian(trailer + 24, 8);
+    const Trailer trailer = readTrailer(bytes_, length_);
+    offsetWidth_ = trailer.offsetWidth;
+    refWidth_ = trailer.refWidth;
+    count_ = trailer.count;
+    const uint64_t top = trailer.top;
+    tableStart_ = trailer.tableStart;
     if (offsetWidth_ < 1 || offsetWidth_ > 8 || refWidth_ < 1 || refWidth_ > 8) return "bad integer widths";
     uint64_t objectsEnd = length_ - kTrailerLength;
     if (count_ == 0 || top >= count_ || tableStart_ < kHeaderLength || tableStart_ > objectsEnd ||
@@ -50,42 +45,46 @@ class BinaryScan {
 
   // Reads an object's header; containers get their reference range.
   bool inspect(uint64_t object, Node& node, std::string& problem) {
-    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    uint64_t offset = offsetOf(object);
     if (offset < kHeaderLength || offset >= tableStart_) return fail(problem, "object offset out of range");
     uint8_t marker = bytes_[offset];
     uint8_t kind = marker >> 4, low = marker & 0x0F;
     uint64_t position = offset + 1;
     uint64_t size = 0;
     switch (kind) {
-      case 0x0:
-        return low == 0x0 || low == 0x8 || low == 0x9 || low == 0xF ? true : fail(problem, "bad marker");
-      case 0x1:
-      case 0x2:
+      case kSimple:
+        if (low == 0x0 || low == kLengthFollows) refusedByLibplist_ = true;  // null and fill
+        return low == 0x0 || low == 0x8 || low == 0x9 || low == kLengthFollows ? true : fail(problem, "bad marker");
+      case kInteger:
+      case kReal:
         if (low > 4) return fail(problem, "bad number width");
+        if (kind == kReal && low != 2 && low != 3) refusedByLibplist_ = true;  // a real is four or eight bytes
         size = uint64_t(1) << low;
         break;
-      case 0x3:
+      case kDate:
         if (low != 3) return fail(problem, "bad date");
         size = 8;
         break;
-      case 0x8:
+      case kUID:
         size = uint64_t(low) + 1;
+        if (size <= tableStart_ - position && uidValue(bytes_ + position, size) > UINT32_MAX) refusedByLibplist_ = true;
         break;
-      case 0x4:
-      case 0x5:
-      case 0x6:
-      case 0xA:
-      case 0xC:
-      case 0xD: {
+      case kData:
+      case kASCIIString:
+      case kUTF16String:
+      case kArray:
+      case kSet:
+      case kDictionary: {
         uint64_t items = low;
-        if (low == 0xF && !readLength(position, items)) return fail(problem, "bad length");
-        uint64_t unit = kind == 0x6 ? 2 : kind == 0xD ? 2 * refWidth_ : kind >= 0xA ? refWidth_ : 1;
+        if (low == kLengthFollows && !readLength(bytes_, tableStart_, position, items)) return fail(problem, "bad length");
+        uint64_t unit = kind == kUTF16String ? 2 : kind == kDictionary ? 2 * refWidth_ : kind >= kArray ? refWidth_ : 1;
         if (items > (tableStart_ - position) / unit) return fail(problem, "object runs past its data");
-        if (kind >= 0xA) {
+        if (kind == kUTF16String && items == 0) refusedByLibplist_ = true;
+        if (kind >= kArray) {
           node.container = true;
           node.firstRef = position;
-          node.refCount = kind == 0xD ? 2 * items : items;
-          node.keyCount = kind == 0xD ? items : 0;
+          node.refCount = kind == kDictionary ? 2 * items : items;
+          node.keyCount = kind == kDictionary ? items : 0;
         }
         size = items * unit;
         break;
@@ -99,13 +98,13 @@ class BinaryScan {
 
   // libplist asserts on a dictionary key that is not text, or text holding a NUL character.
   bool isKeyText(uint64_t object) {
-    uint64_t offset = readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+    uint64_t offset = offsetOf(object);
     uint8_t kind = bytes_[offset] >> 4;
-    if (kind != 0x5 && kind != 0x6) return false;
+    if (kind != kASCIIString && kind != kUTF16String) return false;
     uint64_t position = offset + 1;
     uint64_t items = bytes_[offset] & 0x0F;
-    if (items == 0xF && !readLength(position, items)) return false;
-    uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (items == kLengthFollows && !readLength(bytes_, tableStart_, position, items)) return false;
+    uint64_t unit = kind == kUTF16String ? 2 : 1;
     for (uint64_t i = 0; i < items; ++i) {
       const uint8_t* character = bytes_ + position + i * unit;
       if (character[0] == 0 && (unit == 1 || character[1] == 0)) return false;
@@ -113,16 +112,8 @@ class BinaryScan {
     return true;
   }
 
-  // A length above 14 follows the marker as an integer object.
-  bool readLength(uint64_t& position, uint64_t& items) {
-    if (position >= tableStart_) return false;
-    uint8_t marker = bytes_[position];
-    if ((marker >> 4) != 0x1 || (marker & 0x0F) > 3) return false;
-    size_t width = size_t(1) << (marker & 0x0F);
-    if (width > tableStart_ - position - 1) return false;
-    items = readBigEndian(bytes_ + position + 1, width);
-    position += 1 + width;
-    return true;
+  uint64_t offsetOf(uint64_t object) const {
+    return readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
   }
 
   static bool fail(std::string& problem, const char* text) {
@@ -205,6 +196,8 @@ class BinaryScan {
       }
       if (const char* refusal = merge(parent, child)) return refusal;
     }
+    // Last, so that a list with other faults is refused for those, as before.
+    if (refusedByLibplist_) return "bad binary property list";
     return {};
   }
 
@@ -214,6 +207,7 @@ class BinaryScan {
   size_t refWidth_ = 0;
   uint64_t count_ = 0;
   uint64_t tableStart_ = 0;
+  bool refusedByLibplist_ = false;  // sound to the checks above, yet libplist would not parse it
 };
 
 }  // namespace

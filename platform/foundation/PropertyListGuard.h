@@ -5,7 +5,10 @@
 //
 // Binary: the trailer and offset table lie inside the data, every reference names an object,
 // no object contains itself, nesting stays within kMaxDepth, the expanded tree stays
-// proportional to the input, and no dictionary key holds U+0000. XML: nesting stays within
+// proportional to the input, and no dictionary key holds U+0000; then, last, what libplist
+// itself refuses (null and fill markers, reals of other than four or eight bytes, UIDs past 32
+// bits, empty UTF-16 strings) is refused as it would be, so that accepted bytes may also be read
+// without libplist (BinaryPropertyListReader). XML: nesting stays within
 // kMaxDepth. Nesting counts the containers on a path (arrays, dictionaries, sets, empty ones
 // too); exactly kMaxDepth is accepted.
 

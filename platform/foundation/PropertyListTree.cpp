@@ -9,19 +9,38 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/PropertyListGuard.h"
 
+namespace {
+
+void reportCorrupt(Ref<NSError>* error, const std::string& problem) {
+  reportError(error, errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
+                                          "The data couldn\u2019t be read because it isn\u2019t in the correct format: " +
+                                              problem));
+}
+
+}  // namespace
+
+std::optional<PropertyListEncoding> PropertyListTree::check(const uint8_t* bytes, size_t length, Ref<NSError>* error) {
+  std::string problem;
+  bool binary = PropertyListGuard::isBinary(bytes, length);
+  if (length == 0) {
+    problem = "no data";
+  } else if (length > std::numeric_limits<uint32_t>::max()) {
+    problem = "too long";
+  } else {
+    problem = binary ? PropertyListGuard::checkBinary(bytes, length) : PropertyListGuard::checkXML(bytes, length);
+  }
+  if (!problem.empty()) {
+    reportCorrupt(error, problem);
+    return std::nullopt;
+  }
+  return binary ? PropertyListEncoding::Binary : PropertyListEncoding::XML;
+}
+
 PropertyListTree PropertyListTree::parse(const uint8_t* bytes, size_t length, PropertyListEncoding* encoding,
                                          Ref<NSError>* error) {
-  auto corrupt = [&](const std::string& problem) {
-    reportError(error, errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
-                                            "The data couldn\u2019t be read because it isn\u2019t in the correct format: " +
-                                                problem));
-    return PropertyListTree();
-  };
-  if (length == 0) return corrupt("no data");
-  if (length > std::numeric_limits<uint32_t>::max()) return corrupt("too long");
-  bool binary = PropertyListGuard::isBinary(bytes, length);
-  std::string problem = binary ? PropertyListGuard::checkBinary(bytes, length) : PropertyListGuard::checkXML(bytes, length);
-  if (!problem.empty()) return corrupt(problem);
+  const auto checked = check(bytes, length, error);
+  if (!checked) return PropertyListTree();
+  const bool binary = *checked == PropertyListEncoding::Binary;
   plist_t root = nullptr;
   const char* text = reinterpret_cast<const char*>(bytes);
   if (binary) {
@@ -29,8 +48,11 @@ PropertyListTree PropertyListTree::parse(const uint8_t* bytes, size_t length, Pr
   } else {
     plist_from_xml(text, uint32_t(length), &root);
   }
-  if (!root) return corrupt(binary ? "bad binary property list" : "bad XML property list");
-  if (encoding) *encoding = binary ? PropertyListEncoding::Binary : PropertyListEncoding::XML;
+  if (!root) {
+    reportCorrupt(error, binary ? "bad binary property list" : "bad XML property list");
+    return PropertyListTree();
+  }
+  if (encoding) *encoding = *checked;
   return PropertyListTree(root);
 }
 

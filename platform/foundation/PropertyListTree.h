@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <plist/plist.h>
@@ -19,6 +20,9 @@ class PropertyListTree {
   PropertyListTree() = default;
   explicit PropertyListTree(plist_t root) : root_(root) {}
 
+  // The bytes' encoding once PropertyListGuard has passed them; nothing, with the error filled,
+  // when it has not.
+  static std::optional<PropertyListEncoding> check(const uint8_t* bytes, size_t length, Ref<NSError>* error);
   // An empty tree, with the error filled, when the bytes are not a sound property list.
   static PropertyListTree parse(const uint8_t* bytes, size_t length, PropertyListEncoding* encoding,
                                 Ref<NSError>* error);

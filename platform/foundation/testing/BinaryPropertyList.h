@@ -6,24 +6,23 @@
 #include <string>
 #include <vector>
 
-// The objects in order (each already encoded, its references `refWidth` bytes wide), a table of
-// four-byte offsets and the trailer; object `top` is the root.
-inline std::string binaryPlist(const std::vector<std::string>& objects, size_t top = 0, size_t refWidth = 1) {
+// The objects in order (each already encoded, its references `refWidth` bytes wide), `gap`, a
+// table of `offsetWidth`-byte offsets and the trailer; object `top` is the root.
+inline std::string binaryPlist(const std::vector<std::string>& objects, size_t top = 0, size_t refWidth = 1,
+                               size_t offsetWidth = 4, const std::string& gap = {}) {
   std::string out = "bplist00";
   std::vector<size_t> offsets;
   for (const auto& object : objects) {
     offsets.push_back(out.size());
     out += object;
   }
+  out += gap;
   size_t table = out.size();
   for (size_t offset : offsets) {
-    out += char(offset >> 24);
-    out += char(offset >> 16);
-    out += char(offset >> 8);
-    out += char(offset);
+    for (size_t i = offsetWidth; i-- > 0;) out += char((offset >> (8 * i)) & 0xFF);
   }
   std::string trailer(32, '\0');
-  trailer[6] = 4;
+  trailer[6] = char(offsetWidth);
   trailer[7] = char(refWidth);
   auto put64 = [&](size_t at, uint64_t value) {
     for (int i = 7; i >= 0; --i, value >>= 8) trailer[at + i] = char(value & 0xFF);
