@@ -147,6 +147,10 @@ endforeach()
 add_library(lua51 STATIC ${lua_lib_sources})
 target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX LUA_USE_DLOPEN)
 target_compile_options(lua51 PRIVATE -w)
+# The engine is linked into libsongs only, and the bridge calls it a score of times per script
+# call: protected symbols stay exported to the tests and benchmarks, while libsongs' own calls
+# bind directly instead of through the procedure linkage table.
+target_compile_options(lua51 PRIVATE -fvisibility=protected)
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_dir})
 # The scripts' random numbers come from the game's seeded source (platform/foundation/GameRandom.h),
 # not from the process's rand().
