@@ -43,7 +43,13 @@ static inline LUA_INTEGER luai_saturatinginteger(LUA_NUMBER d) {
   return (LUA_INTEGER)d;
 }
 ]=])
-foreach(expected "LUA_NUMBER\tfloat" "luai_saturatingint(d))" "luai_saturatinginteger(d))" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\"")
+# Each thread carries one pointer for the host beside it (the bridge's state, reached on every
+# bridged call), copied into the threads it creates.
+string(REPLACE "#define LUAI_EXTRASPACE\t\t0" "#define LUAI_EXTRASPACE\t\t16\n#define luai_hostslot(L)\t(((void **)(L))[-1])" conf "${conf}")
+string(REPLACE "#define luai_userstateopen(L)\t\t((void)L)" "#define luai_userstateopen(L)\t\t(luai_hostslot(L) = NULL)" conf "${conf}")
+string(REPLACE "#define luai_userstatethread(L,L1)\t((void)L)" "#define luai_userstatethread(L,L1)\t(luai_hostslot(L1) = luai_hostslot(L))" conf "${conf}")
+foreach(expected "LUA_NUMBER\tfloat" "luai_saturatingint(d))" "luai_saturatinginteger(d))" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\""
+        "LUAI_EXTRASPACE\t\t16" "(luai_hostslot(L) = NULL)" "(luai_hostslot(L1) = luai_hostslot(L))")
   string(FIND "${conf}" "${expected}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "luaconf.h did not take the setting ${expected}")

@@ -31,6 +31,7 @@ void* allocateWithoutLimits(void*, void* block, size_t, size_t size) {
 // Finalized when the state closes (last of its userdata: it is the oldest).
 int destroyBridgeState(lua_State* L) {
   lua_setallocf(L, allocateWithoutLimits, nullptr);
+  luai_hostslot(L) = nullptr;
   static_cast<LuaBridgeState*>(lua_touserdata(L, 1))->~LuaBridgeState();
   return 0;
 }
@@ -113,6 +114,7 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
   keep(Slot::Carriers);
   state->bytesInUse_ = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
   lua_setallocf(L, allocate, state);
+  luai_hostslot(L) = state;
   if (state->restricted()) state->beginEntryCall(L);
 }
 
@@ -157,12 +159,6 @@ void LuaBridgeState::beginEntryCall(lua_State* L) {
   if (!restricted() || !brokenLimit_.empty()) return;
   instructionsLeft_ = limits_.instructionsPerCall;
   lua_sethook(L, countInstructions, LUA_MASKCOUNT, kHookInterval);
-}
-
-LuaBridgeState& LuaBridgeState::of(lua_State* L) {
-  void* state = nullptr;
-  lua_getallocf(L, &state);
-  return *static_cast<LuaBridgeState*>(state);
 }
 
 bool LuaBridgeState::reachesClass(const Class* cls) const {

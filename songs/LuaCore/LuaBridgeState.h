@@ -4,7 +4,7 @@
 // for each class and name, the yield request, and the limits of a restricted state.
 //
 // It lives inside the state, in a userdata anchored in the registry, and is destroyed when the
-// state closes; lua_getallocf hands it back without a table lookup.
+// state closes; every thread of the state holds its address in the host's slot beside it.
 //
 // Limits (restricted states only): the state's allocator refuses to grow past a memory cap, and a
 // count hook stops an entry call past its instruction budget. Both only bite while script code
@@ -43,7 +43,7 @@ class LuaBridgeState {
 
   // Made by lua_objc_init, inside a protected call.
   static void create(lua_State* L, LuaTrust trust);
-  static LuaBridgeState& of(lua_State* L);
+  static LuaBridgeState& of(lua_State* L) { return *static_cast<LuaBridgeState*>(luai_hostslot(L)); }
 
   explicit LuaBridgeState(LuaTrust trust) : trust_(trust) {}
 
