@@ -1,27 +1,29 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
 
-// The pools of one thread, innermost last; the first is the thread's own, drained when it ends.
+// The objects of every pool of one thread, innermost pool's last. A pool is only the length the
+// list had when it began, so a pool that gets no object costs two reads of that length.
 struct PoolStack {
-  std::vector<std::vector<id>> pools{1};
+  std::vector<id> objects;
   bool ending = false;
 
   ~PoolStack() {
     ending = true;
-    while (!pools.empty()) drainInnermost();
+    drainTo(0);
   }
 
-  // Releases newest first; objects added while draining are released too.
-  void drainInnermost() {
-    while (!pools.back().empty()) {
-      std::vector<id> objects = std::move(pools.back());
-      pools.back().clear();
-      while (!objects.empty()) objects.pop_back();
+  // Releases newest first; objects added while a batch is released form the next batch.
+  void drainTo(size_t mark) {
+    while (objects.size() > mark) {
+      std::vector<id> batch(std::make_move_iterator(objects.begin() + std::ptrdiff_t(mark)),
+                            std::make_move_iterator(objects.end()));
+      objects.resize(mark);
+      while (!batch.empty()) batch.pop_back();
     }
-    pools.pop_back();
   }
 };
 
@@ -38,16 +40,16 @@ PoolStack& poolStack() {
 
 }  // namespace
 
-NSAutoreleasePool::NSAutoreleasePool() : depth_(poolStack().pools.size()) { poolStack().pools.emplace_back(); }
+NSAutoreleasePool::NSAutoreleasePool() : mark_(poolStack().objects.size()) {}
 
 NSAutoreleasePool::~NSAutoreleasePool() {
   PoolStack& stack = poolStack();
-  while (stack.pools.size() > depth_) stack.drainInnermost();
+  if (stack.objects.size() > mark_) stack.drainTo(mark_);
 }
 
 void NSAutoreleasePool::addObject(id object) {
   // While the thread ends, what comes in is let go at once.
   PoolStack& stack = poolStack();
-  if (!object || stack.ending || stack.pools.empty()) return;
-  stack.pools.back().push_back(std::move(object));
+  if (!object || stack.ending) return;
+  stack.objects.push_back(std::move(object));
 }

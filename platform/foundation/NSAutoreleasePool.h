@@ -17,5 +17,5 @@ class NSAutoreleasePool {
   static void addObject(id object);
 
  private:
-  size_t depth_;
+  size_t mark_;  // how many objects the thread's pools held when this one began
 };
