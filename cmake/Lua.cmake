@@ -12,7 +12,7 @@ endif()
 # The sources are copied so that our luaconf.h sits beside lua.h, where its quoted include looks.
 set(lua_dir ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_sources ${BOPBOP_LUA_SOURCE_DIR}/src/*.c ${BOPBOP_LUA_SOURCE_DIR}/src/*.h)
-list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib\\.c|loslib\\.c|lmathlib\\.c|lbaselib\\.c|lauxlib\\.h)$")  # written patched below
+list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib\\.c|loslib\\.c|lmathlib\\.c|lbaselib\\.c|lauxlib\\.h|lapi\\.c|lua\\.h)$")  # written patched below
 file(COPY ${lua_sources} DESTINATION ${lua_dir})
 
 file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/luaconf.h conf)
@@ -142,6 +142,28 @@ lua_unit_end()
 lua_unit_begin(lbaselib.c)
 lua_edit("  n = e - i + 1;  /* number of elements */"
          "  n = (lua_Integer)e - i + 1 > INT_MAX ? 0 : e - i + 1;  /* number of elements */")
+lua_unit_end()
+
+# lua_metatableaddress: which metatable a table or full userdata has, without pushing it. The
+# bridge recognises its own metatables by identity on every bridged call.
+lua_unit_begin(lua.h)
+lua_edit("LUA_API int   (lua_getmetatable) (lua_State *L, int objindex);"
+         "LUA_API int   (lua_getmetatable) (lua_State *L, int objindex);
+LUA_API const void *(lua_metatableaddress) (lua_State *L, int objindex);")
+lua_unit_end()
+lua_unit_begin(lapi.c)
+lua_edit("LUA_API int lua_getmetatable (lua_State *L, int objindex) {"
+         "LUA_API const void *lua_metatableaddress (lua_State *L, int objindex) {
+  const TValue *obj = index2adr(L, objindex);
+  switch (ttype(obj)) {
+    case LUA_TTABLE: return hvalue(obj)->metatable;
+    case LUA_TUSERDATA: return uvalue(obj)->metatable;
+    default: return NULL;
+  }
+}
+
+
+LUA_API int lua_getmetatable (lua_State *L, int objindex) {")
 lua_unit_end()
 
 set(lua_lib_sources)

@@ -59,6 +59,12 @@ class LuaBridgeState {
   // A userdata's carrier is remembered; a table's is not, since holding it would hold the box
   // that keeps the table's object.
   NSObject* carriedObject(lua_State* L, bool ofUserdata);
+  // The object the value at `index` carries when its metatable is the userdata carrier read
+  // last, else null (lua_objc_getid then reads it).
+  NSObject* lastCarried(lua_State* L, int index) const {
+    const void* metatable = lua_metatableaddress(L, index);
+    return metatable && metatable == lastCarrier_ ? lastCarried_ : nullptr;
+  }
   // The bridge is about to change what a carrier names.
   void forgetCarried() noexcept { lastCarrier_ = nullptr; }
 
@@ -146,5 +152,9 @@ class LuaBridgeScope {
   LuaBridgeState& bridge_;
 };
 
-// lua_objc_getid with the state's bridge already at hand.
-NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge);
+// lua_objc_getid with the state's bridge already at hand; lua_objc_readid skips the last carrier.
+NSObject* lua_objc_readid(lua_State* L, int index, LuaBridgeState& bridge);
+inline NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
+  if (NSObject* known = bridge.lastCarried(L, index)) return known;
+  return lua_objc_readid(L, index, bridge);
+}

@@ -72,7 +72,6 @@ int methodLookup(lua_State* L, LuaBridgeState& bridge) {
     lua_pushnil(L);
     return 1;
   }
-  lua_settop(L, 2);
   if (keyType == LUA_TNUMBER) lua_tostring(L, 2);  // a number key reads as its text from here on
   if (NSObject* object = lua_objc_getid(L, 1, bridge)) {
     const LuaMember& member = bridge.member(L, object, 2);
