@@ -190,13 +190,9 @@ NSObject* LuaBridgeState::carriedObject(lua_State* L, bool ofUserdata) {
   return object;
 }
 
-const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
-  nameIndex = luaAbsoluteIndex(L, nameIndex);
-  const Class* cls = object->objectClass();
-  Key key(cls, lua_tostring(L, nameIndex));
-  if (key == lastKey_) return *lastMember_;
+const LuaMember& LuaBridgeState::findMember(lua_State* L, const Key& key, int nameIndex) {
   auto found = members_.find(key);
-  if (found == members_.end()) found = members_.emplace(key, resolve(L, cls, nameIndex)).first;
+  if (found == members_.end()) found = members_.emplace(key, resolve(L, key.first, luaAbsoluteIndex(L, nameIndex))).first;
   lastKey_ = key;
   lastMember_ = &found->second;
   return found->second;

@@ -68,8 +68,13 @@ class LuaBridgeState {
   // The bridge is about to change what a carrier names.
   void forgetCarried() noexcept { lastCarrier_ = nullptr; }
 
-  // The member named by the string at `nameIndex` for the object's class.
-  const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex);
+  // The member named by the string at `nameIndex` for the object's class. A call asks for the
+  // member that its lookup just found: the last answer is checked first.
+  const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex) {
+    Key key(object->objectClass(), lua_tostring(L, nameIndex));
+    if (key == lastKey_) return *lastMember_;
+    return findMember(L, key, nameIndex);
+  }
 
   // Pushes the callable of a member name: one lua_objc_methodcall closure per name and state.
   void pushCallable(lua_State* L, int nameIndex) const;
@@ -114,6 +119,7 @@ class LuaBridgeState {
     }
   };
 
+  const LuaMember& findMember(lua_State* L, const Key& key, int nameIndex);
   // Works the member out, keeping its name alive for the cache.
   LuaMember resolve(lua_State* L, const Class* cls, int nameIndex);
 
@@ -134,7 +140,6 @@ class LuaBridgeState {
   // Only the bridge writes a carrier's object, and forgets this answer when it does.
   const void* lastCarrier_ = nullptr;
   NSObject* lastCarried_ = nullptr;
-  // A call asks for the member that its lookup just found: the last answer is checked first.
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;
 };
