@@ -277,6 +277,8 @@ TEST_F(LuaBridgeTest, ArgumentsAndResultsConvertByTypeCode) {
       {"view:echo(nil)", "nil"},
       {"view:echo({1, 2})[0]", "1"},
       {"type(view:echo(other))", "userdata"},
+      {"view:listOf_and_and_and_and_and_and_and_and_(1, 2, 3, 4, 5, 6, 7, 8, 9)", "123456789"},
+      {"view:listOf_and_and_and_and_and_and_and_and_(1, 2, 3, 4, 5, 6, 7, 8)", "123456780"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(state.run(std::string("result = ") + c.expression), "") << c.expression;
