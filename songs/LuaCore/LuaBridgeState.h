@@ -71,7 +71,11 @@ class LuaBridgeState {
   // The member named by the string at `nameIndex` for the object's class. A call asks for the
   // member that its lookup just found: the last answer is checked first.
   const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex) {
-    Key key(object->objectClass(), lua_tostring(L, nameIndex));
+    return member(L, object, lua_tostring(L, nameIndex), nameIndex);
+  }
+  // The same, with the name's text already read from `nameIndex`.
+  const LuaMember& member(lua_State* L, const NSObject* object, const char* name, int nameIndex) {
+    Key key(object->objectClass(), name);
     if (key == lastKey_) return *lastMember_;
     return findMember(L, key, nameIndex);
   }
