@@ -187,6 +187,7 @@ NSObject* LuaBridgeState::carriedObject(lua_State* L, bool ofUserdata) {
   lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
   lastCarrier_ = metatable;
   lastCarried_ = object;
+  lastCarriedClass_ = object ? object->objectClass() : nullptr;
   return object;
 }
 

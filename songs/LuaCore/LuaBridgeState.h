@@ -66,7 +66,11 @@ class LuaBridgeState {
     return metatable && metatable == lastCarrier_ ? lastCarried_ : nullptr;
   }
   // The bridge is about to change what a carrier names.
-  void forgetCarried() noexcept { lastCarrier_ = nullptr; }
+  void forgetCarried() noexcept {
+    lastCarrier_ = nullptr;
+    lastCarried_ = nullptr;
+    lastCarriedClass_ = nullptr;
+  }
 
   // The member named by the string at `nameIndex` for the object's class. A call asks for the
   // member that its lookup just found: the last answer is checked first.
@@ -75,7 +79,7 @@ class LuaBridgeState {
   }
   // The same, with the name's text already read from `nameIndex`.
   const LuaMember& member(lua_State* L, const NSObject* object, const char* name, int nameIndex) {
-    Key key(object->objectClass(), name);
+    Key key(object == lastCarried_ ? lastCarriedClass_ : object->objectClass(), name);
     if (key == lastKey_) return *lastMember_;
     return findMember(L, key, nameIndex);
   }
@@ -143,7 +147,8 @@ class LuaBridgeState {
   // A call reads the receiver that its lookup just read: the last userdata carrier is checked first.
   // Only the bridge writes a carrier's object, and forgets this answer when it does.
   const void* lastCarrier_ = nullptr;
-  NSObject* lastCarried_ = nullptr;
+  NSObject* lastCarried_ = nullptr;  // alive: its carrier holds it until the bridge forgets it
+  const Class* lastCarriedClass_ = nullptr;
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;
 };
