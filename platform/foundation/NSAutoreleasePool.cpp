@@ -1,12 +1,10 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 
 #include <iterator>
-#include <vector>
 
 namespace {
 
-// The objects of every pool of one thread, innermost pool's last. A pool is only the length the
-// list had when it began, so a pool that gets no object costs two reads of that length.
+// The thread's pools; the list's first objects belong to no pool and go when the thread ends.
 struct PoolStack {
   std::vector<id> objects;
   bool ending = false;
@@ -28,8 +26,6 @@ struct PoolStack {
 };
 
 thread_local PoolStack threadPools;
-// Pools are made around every bridged script call: a plain pointer in the initial TLS block is
-// reached without the constructor check and the dynamic TLS lookup that threadPools costs.
 thread_local PoolStack* knownPools __attribute__((tls_model("initial-exec"))) = nullptr;
 
 PoolStack& poolStack() {
@@ -40,12 +36,11 @@ PoolStack& poolStack() {
 
 }  // namespace
 
-NSAutoreleasePool::NSAutoreleasePool() : mark_(poolStack().objects.size()) {}
+constinit thread_local std::vector<id>* NSAutoreleasePool::threadObjects = nullptr;
 
-NSAutoreleasePool::~NSAutoreleasePool() {
-  PoolStack& stack = poolStack();
-  if (stack.objects.size() > mark_) stack.drainTo(mark_);
-}
+std::vector<id>* NSAutoreleasePool::startThread() { return threadObjects = &poolStack().objects; }
+
+void NSAutoreleasePool::drainTo(size_t mark) { poolStack().drainTo(mark); }
 
 void NSAutoreleasePool::addObject(id object) {
   // While the thread ends, what comes in is let go at once.
