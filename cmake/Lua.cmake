@@ -12,7 +12,7 @@ endif()
 # The sources are copied so that our luaconf.h sits beside lua.h, where its quoted include looks.
 set(lua_dir ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_sources ${BOPBOP_LUA_SOURCE_DIR}/src/*.c ${BOPBOP_LUA_SOURCE_DIR}/src/*.h)
-list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib\\.c|loslib\\.c|lmathlib\\.c|lbaselib\\.c|lauxlib\\.h)$")  # written patched below
+list(FILTER lua_sources EXCLUDE REGEX "/(lstrlib\\.c|loslib\\.c|lmathlib\\.c|lbaselib\\.c|lauxlib\\.h|lapi\\.c|lua\\.h)$")  # written patched below
 file(COPY ${lua_sources} DESTINATION ${lua_dir})
 
 file(READ ${BOPBOP_LUA_SOURCE_DIR}/src/luaconf.h conf)
@@ -43,7 +43,13 @@ static inline LUA_INTEGER luai_saturatinginteger(LUA_NUMBER d) {
   return (LUA_INTEGER)d;
 }
 ]=])
-foreach(expected "LUA_NUMBER\tfloat" "luai_saturatingint(d))" "luai_saturatinginteger(d))" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\"")
+# Each thread carries one pointer for the host beside it (the bridge's state, reached on every
+# bridged call), copied into the threads it creates.
+string(REPLACE "#define LUAI_EXTRASPACE\t\t0" "#define LUAI_EXTRASPACE\t\t16\n#define luai_hostslot(L)\t(((void **)(L))[-1])" conf "${conf}")
+string(REPLACE "#define luai_userstateopen(L)\t\t((void)L)" "#define luai_userstateopen(L)\t\t(luai_hostslot(L) = NULL)" conf "${conf}")
+string(REPLACE "#define luai_userstatethread(L,L1)\t((void)L)" "#define luai_userstatethread(L,L1)\t(luai_hostslot(L1) = luai_hostslot(L))" conf "${conf}")
+foreach(expected "LUA_NUMBER\tfloat" "luai_saturatingint(d))" "luai_saturatinginteger(d))" "LUA_NUMBER_SCAN\t\t\"%f\"" "((lua_Number)strtod" "LUA_NUMBER_FMT\t\t\"%.14g\""
+        "LUAI_EXTRASPACE\t\t16" "(luai_hostslot(L) = NULL)" "(luai_hostslot(L1) = luai_hostslot(L))")
   string(FIND "${conf}" "${expected}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "luaconf.h did not take the setting ${expected}")
@@ -138,6 +144,28 @@ lua_edit("  n = e - i + 1;  /* number of elements */"
          "  n = (lua_Integer)e - i + 1 > INT_MAX ? 0 : e - i + 1;  /* number of elements */")
 lua_unit_end()
 
+# lua_metatableaddress: which metatable a table or full userdata has, without pushing it. The
+# bridge recognises its own metatables by identity on every bridged call.
+lua_unit_begin(lua.h)
+lua_edit("LUA_API int   (lua_getmetatable) (lua_State *L, int objindex);"
+         "LUA_API int   (lua_getmetatable) (lua_State *L, int objindex);
+LUA_API const void *(lua_metatableaddress) (lua_State *L, int objindex);")
+lua_unit_end()
+lua_unit_begin(lapi.c)
+lua_edit("LUA_API int lua_getmetatable (lua_State *L, int objindex) {"
+         "LUA_API const void *lua_metatableaddress (lua_State *L, int objindex) {
+  const TValue *obj = index2adr(L, objindex);
+  switch (ttype(obj)) {
+    case LUA_TTABLE: return hvalue(obj)->metatable;
+    case LUA_TUSERDATA: return uvalue(obj)->metatable;
+    default: return NULL;
+  }
+}
+
+
+LUA_API int lua_getmetatable (lua_State *L, int objindex) {")
+lua_unit_end()
+
 set(lua_lib_sources)
 foreach(unit lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate
              lstring ltable ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib
@@ -147,6 +175,10 @@ endforeach()
 add_library(lua51 STATIC ${lua_lib_sources})
 target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX LUA_USE_DLOPEN)
 target_compile_options(lua51 PRIVATE -w)
+# The engine is linked into libsongs only, and the bridge calls it a score of times per script
+# call: protected symbols stay exported to the tests and benchmarks, while libsongs' own calls
+# bind directly instead of through the procedure linkage table.
+target_compile_options(lua51 PRIVATE -fvisibility=protected)
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_dir})
 # The scripts' random numbers come from the game's seeded source (platform/foundation/GameRandom.h),
 # not from the process's rand().

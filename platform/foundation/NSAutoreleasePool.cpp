@@ -1,33 +1,31 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 
-#include <vector>
+#include <iterator>
 
 namespace {
 
-// The pools of one thread, innermost last; the first is the thread's own, drained when it ends.
+// The thread's pools; the list's first objects belong to no pool and go when the thread ends.
 struct PoolStack {
-  std::vector<std::vector<id>> pools{1};
+  std::vector<id> objects;
   bool ending = false;
 
   ~PoolStack() {
     ending = true;
-    while (!pools.empty()) drainInnermost();
+    drainTo(0);
   }
 
-  // Releases newest first; objects added while draining are released too.
-  void drainInnermost() {
-    while (!pools.back().empty()) {
-      std::vector<id> objects = std::move(pools.back());
-      pools.back().clear();
-      while (!objects.empty()) objects.pop_back();
+  // Releases newest first; objects added while a batch is released form the next batch.
+  void drainTo(size_t mark) {
+    while (objects.size() > mark) {
+      std::vector<id> batch(std::make_move_iterator(objects.begin() + std::ptrdiff_t(mark)),
+                            std::make_move_iterator(objects.end()));
+      objects.resize(mark);
+      while (!batch.empty()) batch.pop_back();
     }
-    pools.pop_back();
   }
 };
 
 thread_local PoolStack threadPools;
-// Pools are made around every bridged script call: a plain pointer in the initial TLS block is
-// reached without the constructor check and the dynamic TLS lookup that threadPools costs.
 thread_local PoolStack* knownPools __attribute__((tls_model("initial-exec"))) = nullptr;
 
 PoolStack& poolStack() {
@@ -38,16 +36,15 @@ PoolStack& poolStack() {
 
 }  // namespace
 
-NSAutoreleasePool::NSAutoreleasePool() : depth_(poolStack().pools.size()) { poolStack().pools.emplace_back(); }
+constinit thread_local std::vector<id>* NSAutoreleasePool::threadObjects = nullptr;
 
-NSAutoreleasePool::~NSAutoreleasePool() {
-  PoolStack& stack = poolStack();
-  while (stack.pools.size() > depth_) stack.drainInnermost();
-}
+std::vector<id>* NSAutoreleasePool::startThread() { return threadObjects = &poolStack().objects; }
+
+void NSAutoreleasePool::drainTo(size_t mark) { poolStack().drainTo(mark); }
 
 void NSAutoreleasePool::addObject(id object) {
   // While the thread ends, what comes in is let go at once.
   PoolStack& stack = poolStack();
-  if (!object || stack.ending || stack.pools.empty()) return;
-  stack.pools.back().push_back(std::move(object));
+  if (!object || stack.ending) return;
+  stack.objects.push_back(std::move(object));
 }

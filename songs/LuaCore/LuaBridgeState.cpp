@@ -31,6 +31,7 @@ void* allocateWithoutLimits(void*, void* block, size_t, size_t size) {
 // Finalized when the state closes (last of its userdata: it is the oldest).
 int destroyBridgeState(lua_State* L) {
   lua_setallocf(L, allocateWithoutLimits, nullptr);
+  luai_hostslot(L) = nullptr;
   static_cast<LuaBridgeState*>(lua_touserdata(L, 1))->~LuaBridgeState();
   return 0;
 }
@@ -113,6 +114,7 @@ void LuaBridgeState::create(lua_State* L, LuaTrust trust) {
   keep(Slot::Carriers);
   state->bytesInUse_ = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
   lua_setallocf(L, allocate, state);
+  luai_hostslot(L) = state;
   if (state->restricted()) state->beginEntryCall(L);
 }
 
@@ -159,12 +161,6 @@ void LuaBridgeState::beginEntryCall(lua_State* L) {
   lua_sethook(L, countInstructions, LUA_MASKCOUNT, kHookInterval);
 }
 
-LuaBridgeState& LuaBridgeState::of(lua_State* L) {
-  void* state = nullptr;
-  lua_getallocf(L, &state);
-  return *static_cast<LuaBridgeState*>(state);
-}
-
 bool LuaBridgeState::reachesClass(const Class* cls) const {
   return trust_ == LuaTrust::Bundle || cls->isScriptable() || isValueClass(cls);
 }
@@ -191,16 +187,13 @@ NSObject* LuaBridgeState::carriedObject(lua_State* L, bool ofUserdata) {
   lua_rawseti(L, LUA_REGISTRYINDEX, refs_[size_t(Slot::LastCarrier)]);
   lastCarrier_ = metatable;
   lastCarried_ = object;
+  lastCarriedClass_ = object ? object->objectClass() : nullptr;
   return object;
 }
 
-const LuaMember& LuaBridgeState::member(lua_State* L, const NSObject* object, int nameIndex) {
-  nameIndex = luaAbsoluteIndex(L, nameIndex);
-  const Class* cls = object->objectClass();
-  Key key(cls, lua_tostring(L, nameIndex));
-  if (key == lastKey_) return *lastMember_;
+const LuaMember& LuaBridgeState::findMember(lua_State* L, const Key& key, int nameIndex) {
   auto found = members_.find(key);
-  if (found == members_.end()) found = members_.emplace(key, resolve(L, cls, nameIndex)).first;
+  if (found == members_.end()) found = members_.emplace(key, resolve(L, key.first, luaAbsoluteIndex(L, nameIndex))).first;
   lastKey_ = key;
   lastMember_ = &found->second;
   return found->second;

@@ -4,7 +4,7 @@
 // for each class and name, the yield request, and the limits of a restricted state.
 //
 // It lives inside the state, in a userdata anchored in the registry, and is destroyed when the
-// state closes; lua_getallocf hands it back without a table lookup.
+// state closes; every thread of the state holds its address in the host's slot beside it.
 //
 // Limits (restricted states only): the state's allocator refuses to grow past a memory cap, and a
 // count hook stops an entry call past its instruction budget. Both only bite while script code
@@ -43,7 +43,7 @@ class LuaBridgeState {
 
   // Made by lua_objc_init, inside a protected call.
   static void create(lua_State* L, LuaTrust trust);
-  static LuaBridgeState& of(lua_State* L);
+  static LuaBridgeState& of(lua_State* L) { return *static_cast<LuaBridgeState*>(luai_hostslot(L)); }
 
   explicit LuaBridgeState(LuaTrust trust) : trust_(trust) {}
 
@@ -59,11 +59,30 @@ class LuaBridgeState {
   // A userdata's carrier is remembered; a table's is not, since holding it would hold the box
   // that keeps the table's object.
   NSObject* carriedObject(lua_State* L, bool ofUserdata);
+  // The object the value at `index` carries when its metatable is the userdata carrier read
+  // last, else null (lua_objc_getid then reads it).
+  NSObject* lastCarried(lua_State* L, int index) const {
+    const void* metatable = lua_metatableaddress(L, index);
+    return metatable && metatable == lastCarrier_ ? lastCarried_ : nullptr;
+  }
   // The bridge is about to change what a carrier names.
-  void forgetCarried() noexcept { lastCarrier_ = nullptr; }
+  void forgetCarried() noexcept {
+    lastCarrier_ = nullptr;
+    lastCarried_ = nullptr;
+    lastCarriedClass_ = nullptr;
+  }
 
-  // The member named by the string at `nameIndex` for the object's class.
-  const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex);
+  // The member named by the string at `nameIndex` for the object's class. A call asks for the
+  // member that its lookup just found: the last answer is checked first.
+  const LuaMember& member(lua_State* L, const NSObject* object, int nameIndex) {
+    return member(L, object, lua_tostring(L, nameIndex), nameIndex);
+  }
+  // The same, with the name's text already read from `nameIndex`.
+  const LuaMember& member(lua_State* L, const NSObject* object, const char* name, int nameIndex) {
+    Key key(object == lastCarried_ ? lastCarriedClass_ : object->objectClass(), name);
+    if (key == lastKey_) return *lastMember_;
+    return findMember(L, key, nameIndex);
+  }
 
   // Pushes the callable of a member name: one lua_objc_methodcall closure per name and state.
   void pushCallable(lua_State* L, int nameIndex) const;
@@ -108,6 +127,7 @@ class LuaBridgeState {
     }
   };
 
+  const LuaMember& findMember(lua_State* L, const Key& key, int nameIndex);
   // Works the member out, keeping its name alive for the cache.
   LuaMember resolve(lua_State* L, const Class* cls, int nameIndex);
 
@@ -127,8 +147,8 @@ class LuaBridgeState {
   // A call reads the receiver that its lookup just read: the last userdata carrier is checked first.
   // Only the bridge writes a carrier's object, and forgets this answer when it does.
   const void* lastCarrier_ = nullptr;
-  NSObject* lastCarried_ = nullptr;
-  // A call asks for the member that its lookup just found: the last answer is checked first.
+  NSObject* lastCarried_ = nullptr;  // alive: its carrier holds it until the bridge forgets it
+  const Class* lastCarriedClass_ = nullptr;
   Key lastKey_{nullptr, nullptr};
   const LuaMember* lastMember_ = nullptr;
 };
@@ -146,5 +166,9 @@ class LuaBridgeScope {
   LuaBridgeState& bridge_;
 };
 
-// lua_objc_getid with the state's bridge already at hand.
-NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge);
+// lua_objc_getid with the state's bridge already at hand; lua_objc_readid skips the last carrier.
+NSObject* lua_objc_readid(lua_State* L, int index, LuaBridgeState& bridge);
+inline NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
+  if (NSObject* known = bridge.lastCarried(L, index)) return known;
+  return lua_objc_readid(L, index, bridge);
+}

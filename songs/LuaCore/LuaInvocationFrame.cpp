@@ -1,7 +1,6 @@
 #include "songs/LuaCore/LuaInvocationFrame.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/runtime/TypeCode.h"
 
@@ -31,20 +30,13 @@ LuaCallLayout LuaCallLayout::of(const Method& method) {
   return layout;
 }
 
-LuaInvocationFrame::LuaInvocationFrame(const LuaCallLayout& layout) : layout_(layout) {
-  unsigned char* bytes = inline_;
-  if (layout.bytes > kInlineBytes) {
-    heap_ = std::make_unique<std::max_align_t[]>((layout.bytes + kSlotAlignment - 1) / kSlotAlignment);
-    bytes = reinterpret_cast<unsigned char*>(heap_.get());
-  }
-  std::memset(bytes, 0, layout.bytes);
-  size_t count = layout.offsets.size();
-  if (count > kInlineArguments) {
-    manyArguments_.resize(count);
-    arguments_ = manyArguments_.data();
-  }
-  for (size_t i = 0; i < count; ++i) arguments_[i] = bytes + layout.offsets[i];
-  result_ = layout.objectResult ? static_cast<void*>(&objectResult_) : static_cast<void*>(bytes + layout.resultOffset);
+unsigned char* LuaInvocationFrame::allocate() {
+  const size_t byteSlots = (layout_.bytes + kSlotAlignment - 1) / kSlotAlignment;
+  const size_t pointerSlots = (layout_.offsets.size() * sizeof(void*) + kSlotAlignment - 1) / kSlotAlignment;
+  heap_ = std::make_unique<std::max_align_t[]>(byteSlots + pointerSlots);
+  auto* bytes = reinterpret_cast<unsigned char*>(heap_.get());
+  arguments_ = reinterpret_cast<void**>(bytes + byteSlots * kSlotAlignment);
+  return bytes;
 }
 
 void LuaInvocationFrame::keep(id object) { kept_.push_back(std::move(object)); }

@@ -4,6 +4,7 @@
 // the method takes many or large arguments.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,13 @@ struct LuaCallLayout {
 
 class LuaInvocationFrame {
  public:
-  explicit LuaInvocationFrame(const LuaCallLayout& layout);
+  explicit LuaInvocationFrame(const LuaCallLayout& layout) : layout_(layout) {
+    const size_t count = layout.offsets.size();
+    unsigned char* bytes = layout.bytes > kInlineBytes || count > kInlineArguments ? allocate() : inline_;
+    std::memset(bytes, 0, layout.bytes);
+    for (size_t i = 0; i < count; ++i) arguments_[i] = bytes + layout.offsets[i];
+    result_ = layout.objectResult ? static_cast<void*>(&objectResult_) : bytes + layout.resultOffset;
+  }
   LuaInvocationFrame(const LuaInvocationFrame&) = delete;
   LuaInvocationFrame& operator=(const LuaInvocationFrame&) = delete;
 
@@ -42,11 +49,13 @@ class LuaInvocationFrame {
   static constexpr size_t kInlineBytes = 256;
   static constexpr size_t kInlineArguments = 8;
 
+  // Storage for a frame too large for the inline one: its bytes, then its argument pointers.
+  unsigned char* allocate();
+
   const LuaCallLayout& layout_;
   alignas(std::max_align_t) unsigned char inline_[kInlineBytes];
-  std::unique_ptr<std::max_align_t[]> heap_;
   void* inlineArguments_[kInlineArguments];
-  std::vector<void*> manyArguments_;
+  std::unique_ptr<std::max_align_t[]> heap_;
   void** arguments_ = inlineArguments_;
   id objectResult_;
   void* result_ = nullptr;

@@ -50,6 +50,12 @@ class LuaTestView : public NSObject {
   unsigned long long bigUnsigned() { return 1ULL << 40; }
   void* pointerValue() { return this; }
   bool both(bool value) { return value; }
+  // More arguments than a call frame keeps inline.
+  Ref<NSString> listOf(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+    std::string digits;
+    for (int digit : {a, b, c, d, e, f, g, h, i}) digits += std::to_string(digit);
+    return NSString::stringWithUTF8String(digits);
+  }
   TestVec3 scaledPosition(float factor) { return {position_.x * factor, position_.y * factor, position_.z * factor}; }
   void fail() { throw std::runtime_error("boom"); }
   // Runs the test's hook, from inside a bridged call.

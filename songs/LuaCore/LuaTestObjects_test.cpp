@@ -24,6 +24,7 @@ BOPBOP_REGISTER(LuaTestView) {
   cls.method<&LuaTestView::bigUnsigned>("bigUnsigned");
   cls.method<&LuaTestView::pointerValue>("pointerValue");
   cls.method<&LuaTestView::both>("both:");
+  cls.method<&LuaTestView::listOf>("listOf:and:and:and:and:and:and:and:and:");
   cls.method<&LuaTestView::scaledPosition>("scaledPosition:");
   cls.method<&LuaTestView::step>("step");
   cls.method<&LuaTestView::fail>("fail");

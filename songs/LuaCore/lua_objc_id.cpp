@@ -173,7 +173,7 @@ void lua_objc_setid(lua_State* L, int index, NSObject* object) {
 
 NSObject* lua_objc_getid(lua_State* L, int index) { return lua_objc_getid(L, index, LuaBridgeState::of(L)); }
 
-NSObject* lua_objc_getid(lua_State* L, int index, LuaBridgeState& bridge) {
+NSObject* lua_objc_readid(lua_State* L, int index, LuaBridgeState& bridge) {
   const int type = lua_type(L, index);
   switch (type) {
     case LUA_TTABLE:

@@ -67,15 +67,14 @@ int pushGetterResult(lua_State* L, NSObject* object, const LuaMember& member) {
 
 // Only reading a value makes objects; a callable needs no autorelease scope.
 int methodLookup(lua_State* L, LuaBridgeState& bridge) {
-  int keyType = lua_type(L, 2);
-  if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER) {
+  // A number key reads as its text from here on; keys of other types name nothing.
+  const char* name = lua_tostring(L, 2);
+  if (!name) {
     lua_pushnil(L);
     return 1;
   }
-  lua_settop(L, 2);
-  if (keyType == LUA_TNUMBER) lua_tostring(L, 2);  // a number key reads as its text from here on
   if (NSObject* object = lua_objc_getid(L, 1, bridge)) {
-    const LuaMember& member = bridge.member(L, object, 2);
+    const LuaMember& member = bridge.member(L, object, name, 2);
     if (member.reachable && member.getter) return pushGetterResult(L, object, member);
     if (member.reachable && member.hasInstanceVariable) {
       NSAutoreleasePool pool;

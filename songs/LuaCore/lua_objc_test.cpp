@@ -277,6 +277,8 @@ TEST_F(LuaBridgeTest, ArgumentsAndResultsConvertByTypeCode) {
       {"view:echo(nil)", "nil"},
       {"view:echo({1, 2})[0]", "1"},
       {"type(view:echo(other))", "userdata"},
+      {"view:listOf_and_and_and_and_and_and_and_and_(1, 2, 3, 4, 5, 6, 7, 8, 9)", "123456789"},
+      {"view:listOf_and_and_and_and_and_and_and_and_(1, 2, 3, 4, 5, 6, 7, 8)", "123456780"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(state.run(std::string("result = ") + c.expression), "") << c.expression;
@@ -400,6 +402,13 @@ TEST_F(LuaBridgeTest, ValuesCarryTheirNewObjectRightAfterAChange) {
   lua_call(state.L, 1, 0);
   EXPECT_EQ(lua_objc_getid(state.L, -1), nullptr);
   lua_pop(state.L, 1);
+  // Members are those of the class carried now, right after the lookups of the one before.
+  ASSERT_EQ(state.run("before = view.tag; view:step()"), "");
+  lua_getglobal(state.L, "view");
+  lua_objc_setid(state.L, -1, NSString::stringWithUTF8String("four").get());
+  lua_pop(state.L, 1);
+  ASSERT_EQ(state.run("after = view:length()"), "");
+  EXPECT_EQ(global("after"), "4");
 }
 
 TEST_F(LuaBridgeTest, IdentityWordsAreTheSameForTheSameValue) {
