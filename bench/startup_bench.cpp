@@ -1,6 +1,7 @@
-// Process start of the project's programs: each is started and waited for, running nothing
-// (a test program with an empty filter, a tool without arguments, the game asked for its help). BOPBOP_BENCH_BIN_DIR
-// points it at another build's programs, to compare two builds in one run.
+// Process start of the project's programs: each is started and waited for, running nothing (a
+// test program with an empty filter, a tool without arguments, the game asked for its help).
+// BOPBOP_BENCH_BIN_DIR points it at another build's programs, to compare two builds in one run.
+// Real time decides the iterations: this process only waits.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -72,12 +73,14 @@ const Program kTools[] = {
                                    arguments.push_back("--gtest_filter=-*");
                                    startAndWait(state, program.file, std::move(arguments));
                                  })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   for (const Program& program : kTools) {
     benchmark::RegisterBenchmark((std::string("BM_ToolStart/") + program.name).c_str(),
                                  [&program](benchmark::State& state) { startAndWait(state, program.file, program.arguments); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   return true;
 }();
