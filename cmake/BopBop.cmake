@@ -11,6 +11,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
 add_link_options(-Wl,--no-as-needed)
+# At start each symbol lookup walks the loaded libraries in order until one defines the symbol;
+# most end in libstdc++ or libc, which the default order puts behind all of ours and theirs. A
+# program names them first, so those walks are short. Nothing is defined both there and in our
+# libraries but identical template instances, so no binding changes. The sanitizers' runtime
+# must come first, so their builds keep the default order.
+if(NOT BOPBOP_SANITIZE)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:-lstdc++,-lm,-lc>")
+endif()
 if(BOPBOP_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BOPBOP_FUZZ needs clang (scripts/fuzz configures it)")

@@ -10,10 +10,7 @@
 #include <fstream>
 #include <string>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
+#include "platform/audio/FFmpegLibrary.h"
 #include "tools/songpack/ChartGenerator.h"
 #include "tools/songpack/M4aWriter.h"
 #include "tools/songpack/ScoreTimeline.h"
@@ -52,7 +49,6 @@ int main(int argc, char** argv) {
   }
   if (scorePath.empty() || chartFolder.empty() || bitRate <= 0) return usage();
 
-  av_log_set_level(AV_LOG_WARNING);  // the encoder's closing statistics are no news
   std::string error;
   std::optional<SongScore> score = SongScore::parseFile(scorePath, &error);
   if (!score) return failure(scorePath + ": " + error);
@@ -66,6 +62,10 @@ int main(int argc, char** argv) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) || !file.flush())
       return failure("cannot write " + path);
+  }
+  // FFmpeg's warnings stay on for the encode; its closing statistics are no news.
+  if (const FFmpegLibrary* ff = audioPath.empty() ? nullptr : FFmpegLibrary::shared()) {
+    ff->av_log_set_level(AV_LOG_WARNING);
   }
   if (!audioPath.empty() && !M4aWriter::write(audioPath, SongSynthesizer::render(timeline), bitRate, &error))
     return failure(audioPath + ": " + error);

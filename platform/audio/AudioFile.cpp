@@ -6,18 +6,13 @@
 
 #include "platform/audio/AudioFormatCodecs.h"
 #include "platform/audio/FFmpegLibrary.h"
+#include "platform/audio/FFmpegObjects.h"
 
 namespace {
 
 // The largest AAC frame: 6144 bits for each channel.
 constexpr uint32_t kAACMaximumBytesPerChannel = 768;
 
-struct FormatContextCloser {
-  void operator()(AVFormatContext* context) const { FFmpegLibrary::shared()->avformat_close_input(&context); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* packet) const { FFmpegLibrary::shared()->av_packet_free(&packet); }
-};
 
 AudioStatus copyProperty(const void* value, uint32_t valueSize, uint32_t* size, void* data) {
   if (!size || !data || *size < valueSize) return kAudioStatusBadPropertySize;
@@ -42,7 +37,7 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
   AVFormatContext* opened = nullptr;
   int result = ff->avformat_open_input(&opened, path.c_str(), nullptr, nullptr);
   if (result < 0) return result == AVERROR(ENOENT) ? kAudioStatusFileNotFound : kAudioStatusInvalidFile;
-  std::unique_ptr<AVFormatContext, FormatContextCloser> context(opened);
+  FfmpegInput context(opened);
   if (ff->avformat_find_stream_info(context.get(), nullptr) < 0) return kAudioStatusInvalidFile;
   int streamIndex = ff->av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (streamIndex < 0) return kAudioStatusInvalidFile;
@@ -66,7 +61,7 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
   }
   if (codec->extradata_size > 0) made->cookie_.assign(codec->extradata, codec->extradata + codec->extradata_size);
 
-  std::unique_ptr<AVPacket, PacketFreer> packet(ff->av_packet_alloc());
+  FfmpegPacket packet(ff->av_packet_alloc());
   if (!packet) return kAudioStatusInvalidFile;
   const AVRational frameBase{1, codec->sample_rate};
   int64_t frames = 0;

@@ -1,16 +1,12 @@
 #include "platform/net/AvahiServiceDiscovery.h"
 
-#include <avahi-client/client.h>
-#include <avahi-client/lookup.h>
-#include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
-#include <avahi-common/thread-watch.h>
 #include <netinet/in.h>
 
 #include <cstring>
 
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSThreadPerformAdditions.h"
+#include "platform/net/AvahiLibrary.h"
 
 namespace {
 
@@ -33,6 +29,7 @@ struct AvahiServiceDiscovery::Search {
 };
 
 struct AvahiServiceDiscovery::Resolution {
+  const AvahiLibrary& avahi;
   Weak<NSNetService> service;
   AvahiServiceResolver* handle = nullptr;
 };
@@ -70,17 +67,19 @@ void onResolve(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolver
     v6.sin6_port = htons(port);
     std::memcpy(&v6.sin6_addr, address->data.ipv6.address, sizeof v6.sin6_addr);
   }
+  auto* resolution = static_cast<AvahiServiceDiscovery::Resolution*>(context);
+  const AvahiLibrary& avahi = resolution->avahi;
   std::map<std::string, std::string> record;
-  for (AvahiStringList* entry = txt; entry; entry = avahi_string_list_get_next(entry)) {
+  for (AvahiStringList* entry = txt; entry; entry = avahi.avahi_string_list_get_next(entry)) {
     char* key = nullptr;
     char* value = nullptr;
     size_t size = 0;
-    if (avahi_string_list_get_pair(entry, &key, &value, &size) != 0) continue;
+    if (avahi.avahi_string_list_get_pair(entry, &key, &value, &size) != 0) continue;
     record.emplace(key, value ? std::string(value, size) : std::string());
-    avahi_free(key);
-    avahi_free(value);
+    avahi.avahi_free(key);
+    avahi.avahi_free(value);
   }
-  Weak<NSNetService> service = static_cast<AvahiServiceDiscovery::Resolution*>(context)->service;
+  Weak<NSNetService> service = resolution->service;
   NSThreadPerformAdditions::performBlockOnMainThread(
       [service, addresses = std::move(addresses), port, record = std::move(record)]() mutable {
         Ref<NSNetService> alive = service.lock();
@@ -101,26 +100,30 @@ void AvahiServiceDiscovery::installShared() {
   NetworkServiceDiscovery::install(shared);
 }
 
+AvahiServiceDiscovery::AvahiServiceDiscovery() = default;
+
 AvahiServiceDiscovery::~AvahiServiceDiscovery() {
   if (!poll_) return;
-  avahi_threaded_poll_stop(poll_);
-  for (auto& [browser, search] : searches_) avahi_service_browser_free(search->handle);
-  for (auto& [service, resolution] : resolutions_) avahi_service_resolver_free(resolution->handle);
-  if (client_) avahi_client_free(client_);
-  avahi_threaded_poll_free(poll_);
+  avahi_->avahi_threaded_poll_stop(poll_);
+  for (auto& [browser, search] : searches_) avahi_->avahi_service_browser_free(search->handle);
+  for (auto& [service, resolution] : resolutions_) avahi_->avahi_service_resolver_free(resolution->handle);
+  if (client_) avahi_->avahi_client_free(client_);
+  avahi_->avahi_threaded_poll_free(poll_);
 }
 
 bool AvahiServiceDiscovery::startClient() {
   if (client_) return true;
-  if (!poll_) poll_ = avahi_threaded_poll_new();
+  if (!avahi_) avahi_ = AvahiLibrary::shared();
+  if (!avahi_) return false;
+  if (!poll_) poll_ = avahi_->avahi_threaded_poll_new();
   if (!poll_) return false;
   int error = 0;
-  client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, onClientState, nullptr, &error);
+  client_ = avahi_->avahi_client_new(avahi_->avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, onClientState, nullptr, &error);
   if (!client_) {
-    NSLog("Local network services cannot be browsed: %s", avahi_strerror(error));
+    NSLog("Local network services cannot be browsed: %s", avahi_->avahi_strerror(error));
     return false;
   }
-  return avahi_threaded_poll_start(poll_) == 0;
+  return avahi_->avahi_threaded_poll_start(poll_) == 0;
 }
 
 void AvahiServiceDiscovery::startSearch(NSNetServiceBrowser* browser, const std::string& type,
@@ -129,20 +132,20 @@ void AvahiServiceDiscovery::startSearch(NSNetServiceBrowser* browser, const std:
   stopSearch(browser);
   auto search = std::make_unique<Search>();
   search->browser = Ref<NSNetServiceBrowser>(browser);
-  avahi_threaded_poll_lock(poll_);
-  search->handle = avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
+  avahi_->avahi_threaded_poll_lock(poll_);
+  search->handle = avahi_->avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
                                              domain.empty() ? nullptr : domain.c_str(), AvahiLookupFlags(0), onBrowse,
                                              search.get());
-  avahi_threaded_poll_unlock(poll_);
+  avahi_->avahi_threaded_poll_unlock(poll_);
   if (search->handle) searches_[browser] = std::move(search);
 }
 
 void AvahiServiceDiscovery::stopSearch(NSNetServiceBrowser* browser) {
   auto found = searches_.find(browser);
   if (found == searches_.end()) return;
-  avahi_threaded_poll_lock(poll_);
-  avahi_service_browser_free(found->second->handle);
-  avahi_threaded_poll_unlock(poll_);
+  avahi_->avahi_threaded_poll_lock(poll_);
+  avahi_->avahi_service_browser_free(found->second->handle);
+  avahi_->avahi_threaded_poll_unlock(poll_);
   searches_.erase(found);
 }
 
@@ -150,21 +153,20 @@ void AvahiServiceDiscovery::resolve(NSNetService* service) {
   auto* seen = dynamic_cast<AvahiNetService*>(service);
   if (!seen || !startClient()) return;
   stopResolving(service);
-  auto resolution = std::make_unique<Resolution>();
-  resolution->service = Ref<NSNetService>(service);
-  avahi_threaded_poll_lock(poll_);
-  resolution->handle = avahi_service_resolver_new(client_, seen->interface, seen->protocol, seen->name().c_str(),
+  auto resolution = std::make_unique<Resolution>(Resolution{*avahi_, Ref<NSNetService>(service)});
+  avahi_->avahi_threaded_poll_lock(poll_);
+  resolution->handle = avahi_->avahi_service_resolver_new(client_, seen->interface, seen->protocol, seen->name().c_str(),
                                                   seen->type().c_str(), seen->domain().c_str(), AVAHI_PROTO_INET,
                                                   AvahiLookupFlags(0), onResolve, resolution.get());
-  avahi_threaded_poll_unlock(poll_);
+  avahi_->avahi_threaded_poll_unlock(poll_);
   if (resolution->handle) resolutions_[service] = std::move(resolution);
 }
 
 void AvahiServiceDiscovery::stopResolving(NSNetService* service) {
   auto found = resolutions_.find(service);
   if (found == resolutions_.end()) return;
-  avahi_threaded_poll_lock(poll_);
-  avahi_service_resolver_free(found->second->handle);
-  avahi_threaded_poll_unlock(poll_);
+  avahi_->avahi_threaded_poll_lock(poll_);
+  avahi_->avahi_service_resolver_free(found->second->handle);
+  avahi_->avahi_threaded_poll_unlock(poll_);
   resolutions_.erase(found);
 }

@@ -2,7 +2,7 @@
 // Service discovery on the local network through the Avahi daemon. Its own thread talks to the
 // daemon; finds and resolutions reach the browsers and services on the main run loop. A service
 // seen on several interfaces or protocols is reported once per search, and resolving asks for its
-// IPv4 address. Without a daemon nothing is ever found. The application installs one at launch;
+// IPv4 address. Without a daemon (or the Avahi client library) nothing is ever found. The application installs one at launch;
 // tests never do.
 
 #include <map>
@@ -13,13 +13,14 @@
 #include "platform/net/NSNetService.h"
 
 struct AvahiClient;
+struct AvahiLibrary;
 struct AvahiServiceBrowser;
 struct AvahiServiceResolver;
 struct AvahiThreadedPoll;
 
 class AvahiServiceDiscovery : public NetworkServiceDiscovery {
  public:
-  AvahiServiceDiscovery() = default;
+  AvahiServiceDiscovery();
   // Installs the process's one discovery through the daemon (never destroyed).
   static void installShared();
   ~AvahiServiceDiscovery() override;
@@ -37,6 +38,7 @@ class AvahiServiceDiscovery : public NetworkServiceDiscovery {
  private:
   bool startClient();
 
+  const AvahiLibrary* avahi_ = nullptr;  // loaded by the first search or resolution
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
   std::map<NSNetServiceBrowser*, std::unique_ptr<Search>> searches_;

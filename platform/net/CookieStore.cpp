@@ -8,7 +8,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
-#include "platform/net/CurlTransfer.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace {
 
@@ -18,13 +18,12 @@ std::mutex locks[CURL_LOCK_DATA_LAST];
 void lockData(CURL*, curl_lock_data data, curl_lock_access, void*) { locks[data].lock(); }
 void unlockData(CURL*, curl_lock_data data, void*) { locks[data].unlock(); }
 
-CURLSH* sharedHandle() {
-  static CURLSH* share = [] {
-    ensureCurlInitialized();
-    CURLSH* handle = curl_share_init();
-    curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, lockData);
-    curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, unlockData);
-    curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+CURLSH* sharedHandle(const CurlLibrary& curl) {
+  static CURLSH* share = [&curl] {
+    CURLSH* handle = curl.curl_share_init();
+    curl.curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, lockData);
+    curl.curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, unlockData);
+    curl.curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     return handle;
   }();
   return share;
@@ -70,30 +69,32 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
   return requestPath.size() == cookiePath.size() || cookiePath.ends_with('/') || requestPath[cookiePath.size()] == '/';
 }
 
-// Runs `work` on an easy handle that sees the shared store.
+// Runs `work` on an easy handle that sees the shared store. Before the first transfer loaded
+// libcurl there is no store, so nothing is run.
 template <class Work>
 void withStore(Work work) {
-  CURL* easy = curl_easy_init();
+  const CurlLibrary* curl = CurlLibrary::ifLoaded();
+  CURL* easy = curl ? curl->curl_easy_init() : nullptr;
   if (!easy) return;
-  CookieStore::attach(easy);
-  work(easy);
-  curl_easy_cleanup(easy);
+  CookieStore::attach(*curl, easy);
+  work(*curl, easy);
+  curl->curl_easy_cleanup(easy);
 }
 
-std::vector<std::string> cookieLines(CURL* easy) {
+std::vector<std::string> cookieLines(const CurlLibrary& curl, CURL* easy) {
   std::vector<std::string> lines;
   curl_slist* list = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return lines;
+  if (curl.curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return lines;
   for (curl_slist* each = list; each; each = each->next) lines.emplace_back(each->data);
-  curl_slist_free_all(list);
+  curl.curl_slist_free_all(list);
   return lines;
 }
 
 }  // namespace
 
-void CookieStore::attach(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_SHARE, sharedHandle());
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // engine on, no file read
+void CookieStore::attach(const CurlLibrary& curl, CURL* easy) {
+  curl.curl_easy_setopt(easy, CURLOPT_SHARE, sharedHandle(curl));
+  curl.curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // engine on, no file read
 }
 
 void CookieStore::clearCookiesFor(std::string_view url) {
@@ -103,10 +104,10 @@ void CookieStore::clearCookiesFor(std::string_view url) {
   const std::string hostText = lowercase(host->utf8());
   Ref<NSString> pathText = parsed->path();
   const std::string path = pathText && pathText->length() > 0 ? pathText->utf8() : "/";
-  withStore([&](CURL* easy) {
+  withStore([&](const CurlLibrary& curl, CURL* easy) {
     std::vector<std::string> kept;
     bool removed = false;
-    for (std::string& line : cookieLines(easy)) {
+    for (std::string& line : cookieLines(curl, easy)) {
       CookieLine cookie;
       if (parse(line, cookie) && domainMatches(hostText, cookie.domain) && pathMatches(path, cookie.path)) {
         removed = true;
@@ -116,13 +117,13 @@ void CookieStore::clearCookiesFor(std::string_view url) {
     }
     if (!removed) return;
     // curl deletes only all at once, so the store is emptied and the rest put back.
-    curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
-    for (const std::string& line : kept) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    curl.curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+    for (const std::string& line : kept) curl.curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
   });
 }
 
 size_t CookieStore::count() {
   size_t cookies = 0;
-  withStore([&](CURL* easy) { cookies = cookieLines(easy).size(); });
+  withStore([&](const CurlLibrary& curl, CURL* easy) { cookies = cookieLines(curl, easy).size(); });
   return cookies;
 }

@@ -6,13 +6,15 @@
 
 #include <string_view>
 
+struct CurlLibrary;
+
 class CookieStore {
  public:
   // Puts the easy handle on the shared store and turns its cookie engine on.
-  static void attach(CURL* easy);
+  static void attach(const CurlLibrary& curl, CURL* easy);
   // Deletes every cookie the store would send with a request to `url`: those whose domain is the
   // URL's host or one it belongs to and whose path is a prefix of the URL's.
   static void clearCookiesFor(std::string_view url);
-  // How many cookies the store holds.
+  // How many cookies the store holds (none before libcurl was first loaded).
   static size_t count();
 };

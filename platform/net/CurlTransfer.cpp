@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
@@ -14,6 +13,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/URLErrors.h"
 
 namespace {
@@ -42,14 +42,8 @@ bool isLoopbackAddress(const char* text) {
   return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-void ensureCurlInitialized() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 CurlTransfer::CurlTransfer(Ref<NSURLRequest> request, Receiver receiver)
     : request_(std::move(request)), receiver_(std::move(receiver)) {
-  ensureCurlInitialized();
   const Ref<NSURL>& url = request_->URL();
   std::string scheme = url && url->scheme() ? lowercase(std::string(textOf(url->scheme()))) : "";
   if (!url || !url->host() || url->host()->length() == 0) {
@@ -60,72 +54,82 @@ CurlTransfer::CurlTransfer(Ref<NSURLRequest> request, Receiver receiver)
     refusal_ = urlError(NSURLErrorUnsupportedURL, "only http and https are loaded");
     return;
   }
-  easy_ = curl_easy_init();
+  curl_ = CurlLibrary::shared();
+  if (!curl_) {
+    refusal_ = urlError(NSURLErrorNotConnectedToInternet, "libcurl cannot be loaded");
+    return;
+  }
+  easy_ = curl_->curl_easy_init();
   std::string address(textOf(url->absoluteString()));
-  curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
-  CookieStore::attach(easy_);
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_USERAGENT, "BopBop");
-  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer turns of the loop for big downloads
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  setOption(CURLOPT_URL, address.c_str());
+  setOption(CURLOPT_ERRORBUFFER, errorText_);
+  CookieStore::attach(*curl_, easy_);
+  setOption(CURLOPT_NOSIGNAL, 1L);
+  setOption(CURLOPT_USERAGENT, "BopBop");
+  setOption(CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer turns of the loop for big downloads
+  setOption(CURLOPT_PROTOCOLS_STR, "http,https");
   // A secure start never continues in the clear.
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaximumRedirects);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+  setOption(CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
+  setOption(CURLOPT_FOLLOWLOCATION, 1L);
+  setOption(CURLOPT_MAXREDIRS, kMaximumRedirects);
+  setOption(CURLOPT_SSL_VERIFYPEER, 1L);
+  setOption(CURLOPT_SSL_VERIFYHOST, 2L);
   // A proxy from the environment must never carry what is meant for this machine.
-  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  setOption(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
 
   NSTimeInterval idle = request_->timeoutInterval() > 0 ? request_->timeoutInterval() : kDefaultURLRequestTimeout;
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000.0)));
+  setOption(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000.0)));
   // curl's own stall check averages over several seconds, so a fast start hides a stall behind it;
   // it stays as a backstop and wakes the transfer each second, when the progress check below
   // measures the silence itself.
   idleLimit_ = idle;
   lastActivity_ = std::chrono::steady_clock::now();
-  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
-  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  setOption(CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
+  setOption(CURLOPT_NOPROGRESS, 0L);
+  setOption(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+  setOption(CURLOPT_XFERINFODATA, this);
   if (request_->maximumResponseLength() > 0) {
-    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_->maximumResponseLength()));
+    setOption(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_->maximumResponseLength()));
   }
 
   const std::string& method = request_->HTTPMethod();
   const Ref<NSData>& body = request_->HTTPBody();
   body_ = body;
   if (method == "GET" && !body) {
-    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    setOption(CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    setOption(CURLOPT_NOBODY, 1L);
   } else {
-    if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->length() : 0));
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body ? static_cast<const char*>(body->bytes()) : "");
+    if (method != "POST") setOption(CURLOPT_CUSTOMREQUEST, method.c_str());
+    setOption(CURLOPT_POST, 1L);
+    setOption(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->length() : 0));
+    setOption(CURLOPT_POSTFIELDS, body ? static_cast<const char*>(body->bytes()) : "");
   }
   for (const auto& [field, value] : request_->allHTTPHeaderFields()) {
-    headerList_ = curl_slist_append(headerList_, (field + ": " + value).c_str());
+    headerList_ = curl_->curl_slist_append(headerList_, (field + ": " + value).c_str());
   }
-  headerList_ = curl_slist_append(headerList_, "Expect:");  // no waiting for "100 Continue"
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  headerList_ = curl_->curl_slist_append(headerList_, "Expect:");  // no waiting for "100 Continue"
+  setOption(CURLOPT_HTTPHEADER, headerList_);
 
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
-  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  setOption(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+  setOption(CURLOPT_HEADERDATA, this);
+  setOption(CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+  setOption(CURLOPT_WRITEDATA, this);
   if (request_->transportSecurity() == URLTransportSecurity::kLoopbackOnly) {
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    setOption(CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected);
+    setOption(CURLOPT_PREREQDATA, this);
   }
 }
 
+template <class Value>
+void CurlTransfer::setOption(CURLoption option, Value value) const {
+  curl_->curl_easy_setopt(easy_, option, value);
+}
+
 CurlTransfer::~CurlTransfer() {
-  if (easy_) curl_easy_cleanup(easy_);
-  if (headerList_) curl_slist_free_all(headerList_);
+  if (easy_) curl_->curl_easy_cleanup(easy_);
+  if (headerList_) curl_->curl_slist_free_all(headerList_);
 }
 
 size_t CurlTransfer::onHeader(char* bytes, size_t size, size_t count, void* self) {
@@ -135,7 +139,7 @@ size_t CurlTransfer::onHeader(char* bytes, size_t size, size_t count, void* self
     transfer->headers_.clear();  // a new response: an interim one or a redirect came before
   } else if (line == "\r\n" || line == "\n") {
     long code = 0;
-    curl_easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &code);
+    transfer->curl_->curl_easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &code);
     // A redirect's head waits: curl follows it unless a body shows it is the answer.
     if (code >= 200 && (code < 300 || code >= 400)) transfer->deliverHeadOnce();
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
@@ -178,7 +182,7 @@ int CurlTransfer::onProgress(void* self, curl_off_t downloaded, curl_off_t, curl
 int CurlTransfer::onConnected(void* self, char* primaryIP, char*, int, int) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   char* scheme = nullptr;
-  curl_easy_getinfo(transfer->easy_, CURLINFO_SCHEME, &scheme);
+  transfer->curl_->curl_easy_getinfo(transfer->easy_, CURLINFO_SCHEME, &scheme);
   bool cleartext = !scheme || strcasecmp(scheme, "https") != 0;
   if (cleartext && !isLoopbackAddress(primaryIP)) {
     transfer->refusedCleartext_ = true;
@@ -191,9 +195,9 @@ Ref<NSHTTPURLResponse> CurlTransfer::currentResponse() const {
   long code = 0;
   curl_off_t length = -1;
   char* effective = nullptr;
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-  curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+  curl_->curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+  curl_->curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_->curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
   Ref<NSURL> url = effective ? NSURL::URLWithString(effective) : nullptr;
   return makeRef<NSHTTPURLResponse>(url ? url : request_->URL(), static_cast<NSInteger>(code),
                                     length < 0 ? NSURLResponseUnknownLength : int64_t(length), headers_);
@@ -204,6 +208,8 @@ void CurlTransfer::deliverHeadOnce() {
   headDelivered_ = true;
   if (receiver_.response) receiver_.response(currentResponse());
 }
+
+Ref<NSError> CurlTransfer::perform() { return finish(curl_->curl_easy_perform(easy_)); }
 
 Ref<NSError> CurlTransfer::finish(CURLcode result) {
   if (result == CURLE_OK) {
@@ -239,7 +245,7 @@ Ref<NSError> CurlTransfer::errorFor(CURLcode result) const {
     case CURLE_SSL_CONNECT_ERROR: code = NSURLErrorSecureConnectionFailed; break;
     default: break;
   }
-  std::string reason = curl_easy_strerror(result);
+  std::string reason = curl_->curl_easy_strerror(result);
   if (errorText_[0]) reason += std::string(": ") + errorText_;
   return urlError(code, reason);
 }

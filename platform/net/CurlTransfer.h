@@ -19,6 +19,7 @@
 #include "platform/runtime/NSObject.h"
 
 class NSError;
+struct CurlLibrary;
 
 class CurlTransfer {
  public:
@@ -33,10 +34,13 @@ class CurlTransfer {
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  // Nil when the request can be sent; else why not (a bad or unsupported URL).
+  // Nil when the request can be sent; else why not (a bad or unsupported URL, no libcurl).
   Ref<NSError> refusal() const { return refusal_; }
   CURL* easyHandle() const noexcept { return easy_; }
+  const CurlLibrary& library() const noexcept { return *curl_; }
 
+  // Runs the whole transfer on this thread: the error, nil on success.
+  Ref<NSError> perform();
   // After curl reports the end with `result`: the error (nil on success). Also delivers the head
   // of a reply without a body.
   Ref<NSError> finish(CURLcode result);
@@ -49,12 +53,15 @@ class CurlTransfer {
   static size_t onBody(char* bytes, size_t size, size_t count, void* self);
   static int onProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded, curl_off_t);
   static int onConnected(void* self, char* primaryIP, char* localIP, int primaryPort, int localPort);
+  template <class Value>
+  void setOption(CURLoption option, Value value) const;
   void deliverHeadOnce();
   Ref<NSError> errorFor(CURLcode result) const;
 
   Ref<NSURLRequest> request_;
   Ref<NSObject> body_;  // keeps the posted bytes alive
   Receiver receiver_;
+  const CurlLibrary* curl_ = nullptr;  // nil when it cannot be loaded: then the transfer is refused
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
   Ref<NSError> refusal_;
@@ -71,7 +78,5 @@ class CurlTransfer {
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 
-// curl_global_init, once per process, before any handle.
-void ensureCurlInitialized();
 // An IPv4 address in 127.0.0.0/8, "::1" or an IPv4-mapped loopback address, as text.
 bool isLoopbackAddress(const char* text);

@@ -45,7 +45,7 @@ void NSURLConnection::start() {
     });
     return;
   }
-  driver_ = URLLoadingDriver::forCurrentThread();
+  driver_ = URLLoadingDriver::forCurrentThread(transfer_->library());
   driver_->add(this);
 }
 
@@ -117,7 +117,7 @@ Ref<NSData> NSURLConnection::sendSynchronousRequestReturningResponseError(const 
   receiver.data = [&](const char* bytes, size_t length) { body->appendBytes(bytes, length); };
   CurlTransfer transfer(request, std::move(receiver));
   Ref<NSError> failure = transfer.refusal();
-  if (!failure) failure = transfer.finish(curl_easy_perform(transfer.easyHandle()));
+  if (!failure) failure = transfer.perform();
   if (response) *response = head;
   if (error) *error = failure;
   return failure ? nullptr : Ref<NSData>(body);

@@ -15,6 +15,7 @@ enum NSURLErrorCode : NSInteger {
   NSURLErrorCannotConnectToHost = -1004,
   NSURLErrorNetworkConnectionLost = -1005,
   NSURLErrorHTTPTooManyRedirects = -1007,
+  NSURLErrorNotConnectedToInternet = -1009,
   NSURLErrorBadServerResponse = -1011,
   NSURLErrorZeroByteResource = -1014,
   NSURLErrorAppTransportSecurityRequiresSecureConnection = -1022,

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/NSURLConnection.h"
 
@@ -22,23 +23,22 @@ int curlEventsOf(unsigned events) {
 
 }  // namespace
 
-Ref<URLLoadingDriver> URLLoadingDriver::forCurrentThread() {
+Ref<URLLoadingDriver> URLLoadingDriver::forCurrentThread(const CurlLibrary& curl) {
   thread_local Ref<URLLoadingDriver> driver;
   Ref<NSRunLoop> loop = NSRunLoop::currentRunLoop();
   if (!driver || driver->loop_.lock() != loop) {
     if (driver) driver->abandon();
-    driver = makeRef<URLLoadingDriver>(loop);
+    driver = makeRef<URLLoadingDriver>(curl, loop);
   }
   return driver;
 }
 
-URLLoadingDriver::URLLoadingDriver(const Ref<NSRunLoop>& loop) : loop_(loop) {
-  ensureCurlInitialized();
-  multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &URLLoadingDriver::onSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLLoadingDriver::onTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+URLLoadingDriver::URLLoadingDriver(const CurlLibrary& curl, const Ref<NSRunLoop>& loop) : curl_(curl), loop_(loop) {
+  multi_ = curl_.curl_multi_init();
+  curl_.curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &URLLoadingDriver::onSocket);
+  curl_.curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_.curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLLoadingDriver::onTimer);
+  curl_.curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   timerSource_ = makeRef<FileDescriptorSource>(timerFd_, FileDescriptorSource::kReadable,
                                                [this](FileDescriptorSource*, unsigned) {
@@ -50,7 +50,7 @@ URLLoadingDriver::URLLoadingDriver(const Ref<NSRunLoop>& loop) : loop_(loop) {
 
 URLLoadingDriver::~URLLoadingDriver() {
   abandon();
-  curl_multi_cleanup(multi_);  // may still report sockets of cached connections going
+  curl_.curl_multi_cleanup(multi_);  // may still report sockets of cached connections going
   for (auto& [socket, source] : sockets_) source->invalidate();
   timerSource_->invalidate();
   if (timerFd_ >= 0) close(timerFd_);
@@ -70,8 +70,8 @@ void URLLoadingDriver::add(NSURLConnection* connection) {
   }
   active_.emplace_back(connection);
   CURL* easy = connection->transfer_->easyHandle();
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, connection);
-  curl_multi_add_handle(multi_, easy);
+  curl_.curl_easy_setopt(easy, CURLOPT_PRIVATE, connection);
+  curl_.curl_multi_add_handle(multi_, easy);
 }
 
 void URLLoadingDriver::remove(NSURLConnection* connection) {
@@ -79,7 +79,7 @@ void URLLoadingDriver::remove(NSURLConnection* connection) {
   if (found == active_.end()) return;
   Ref<NSURLConnection> keep = std::move(*found);  // erasing must not end the connection's life here
   active_.erase(found);
-  curl_multi_remove_handle(multi_, connection->transfer_->easyHandle());
+  curl_.curl_multi_remove_handle(multi_, connection->transfer_->easyHandle());
   if (active_.empty()) {
     itimerspec off{};
     timerfd_settime(timerFd_, 0, &off, nullptr);
@@ -133,18 +133,18 @@ int URLLoadingDriver::onTimer(CURLM*, long timeoutMilliseconds, void* self) {
 void URLLoadingDriver::act(curl_socket_t socket, int events) {
   Ref<URLLoadingDriver> self(this);
   int running = 0;
-  curl_multi_socket_action(multi_, socket, events, &running);
+  curl_.curl_multi_socket_action(multi_, socket, events, &running);
   collectEnded();
   deliverPending();
 }
 
 void URLLoadingDriver::collectEnded() {
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* message = curl_.curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     CURLcode result = message->data.result;
     NSURLConnection* raw = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+    curl_.curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
     Ref<NSURLConnection> connection(raw);
     Ref<NSError> error = connection->transfer_->finish(result);
     remove(connection.get());

@@ -15,15 +15,16 @@
 #include "platform/foundation/FileDescriptorSource.h"
 #include "platform/runtime/NSObject.h"
 
+struct CurlLibrary;
 class NSRunLoop;
 class NSURLConnection;
 
 class URLLoadingDriver : public NSObject {
  public:
   // The driver of the current thread's run loop, made anew when that loop was replaced.
-  static Ref<URLLoadingDriver> forCurrentThread();
+  static Ref<URLLoadingDriver> forCurrentThread(const CurlLibrary& curl);
 
-  explicit URLLoadingDriver(const Ref<NSRunLoop>& loop);
+  URLLoadingDriver(const CurlLibrary& curl, const Ref<NSRunLoop>& loop);
   ~URLLoadingDriver() override;
 
   void add(NSURLConnection* connection);
@@ -40,6 +41,7 @@ class URLLoadingDriver : public NSObject {
   void deliverPending();
   void abandon();  // the loop went away: end everything silently
 
+  const CurlLibrary& curl_;
   Weak<NSRunLoop> loop_;
   CURLM* multi_ = nullptr;
   int timerFd_ = -1;

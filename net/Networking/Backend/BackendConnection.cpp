@@ -1,8 +1,5 @@
 #include "net/Networking/Backend/BackendConnection.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUUID.h"
+#include "platform/foundation/SHA1.h"
 #include "platform/net/DeviceIdentifier.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -31,11 +29,8 @@ void takeReported(const id& reply, std::string_view key, Ref<NSString>& field) {
 }
 
 std::string hmacSHA1Base64(std::string_view key, std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-       text.size(), digest, &length);
-  return base64Encoding(digest, length);
+  const std::string digest = hmacSHA1(key, text);
+  return base64Encoding(digest.data(), digest.size());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "net/Networking/Backend/Base64.h"
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -9,14 +8,14 @@
 
 namespace {
 
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int8_t kSkip = -2;
 constexpr int8_t kInvalid = -1;
 
 constexpr std::array<int8_t, 256> decodingTable() {
   std::array<int8_t, 256> table{};
   for (auto& entry : table) entry = kInvalid;
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = int8_t(i);
+  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = int8_t(i);
   for (char c : std::string_view(" \t\r\n\v\f=")) table[static_cast<unsigned char>(c)] = kSkip;
   return table;
 }
@@ -26,11 +25,16 @@ constexpr std::array<int8_t, 256> kDecoding = decodingTable();
 }  // namespace
 
 std::string base64Encoding(const void* bytes, size_t length) {
-  std::string text(4 * ((length + 2) / 3), '\0');
-  if (length == 0) return text;
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                static_cast<const unsigned char*>(bytes), static_cast<int>(length));
-  text.resize(static_cast<size_t>(written));
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  std::string text;
+  text.reserve(4 * ((length + 2) / 3));
+  for (size_t at = 0; at < length; at += 3) {
+    const size_t count = std::min<size_t>(3, length - at);
+    uint32_t group = uint32_t(data[at]) << 16;
+    if (count > 1) group |= uint32_t(data[at + 1]) << 8;
+    if (count > 2) group |= uint32_t(data[at + 2]);
+    for (size_t i = 0; i < 4; ++i) text += i <= count ? kAlphabet[(group >> (18 - 6 * i)) & 63] : '=';
+  }
   return text;
 }
 
