@@ -4,18 +4,20 @@
 #include <array>
 #include <vector>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/NSData.h"
 
 namespace {
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr size_t kPieceLength = 3 * 1024;
 constexpr int8_t kSkip = -2;
 constexpr int8_t kInvalid = -1;
 
 constexpr std::array<int8_t, 256> decodingTable() {
   std::array<int8_t, 256> table{};
   for (auto& entry : table) entry = kInvalid;
-  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = int8_t(i);
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = int8_t(i);
   for (char c : std::string_view(" \t\r\n\v\f=")) table[static_cast<unsigned char>(c)] = kSkip;
   return table;
 }
@@ -25,15 +27,17 @@ constexpr std::array<int8_t, 256> kDecoding = decodingTable();
 }  // namespace
 
 std::string base64Encoding(const void* bytes, size_t length) {
-  const auto* data = static_cast<const uint8_t*>(bytes);
+  const CryptoLibrary* crypto = CryptoLibrary::shared();
+  if (!crypto) return std::string();
+  const auto* data = static_cast<const unsigned char*>(bytes);
   std::string text;
   text.reserve(4 * ((length + 2) / 3));
-  for (size_t at = 0; at < length; at += 3) {
-    const size_t count = std::min<size_t>(3, length - at);
-    uint32_t group = uint32_t(data[at]) << 16;
-    if (count > 1) group |= uint32_t(data[at + 1]) << 8;
-    if (count > 2) group |= uint32_t(data[at + 2]);
-    for (size_t i = 0; i < 4; ++i) text += i <= count ? kAlphabet[(group >> (18 - 6 * i)) & 63] : '=';
+  // Whole groups of three bytes per call, so each piece's count fits the library's int.
+  unsigned char piece[4 * kPieceLength / 3 + 1];  // and its terminating NUL
+  for (size_t at = 0; at < length; at += kPieceLength) {
+    const int count = static_cast<int>(std::min(kPieceLength, length - at));
+    const int written = crypto->EVP_EncodeBlock(piece, data + at, count);
+    text.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(written));
   }
   return text;
 }

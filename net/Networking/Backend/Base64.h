@@ -1,5 +1,6 @@
 #pragma once
-// Base64 of bytes (the standard alphabet, "=" padding, no line breaks) and back.
+// Base64 of bytes (the standard alphabet, "=" padding, no line breaks; empty when libcrypto
+// cannot be loaded) and back.
 //
 // Decoding skips white space and "=" wherever they stand; any other character outside the
 // alphabet, or a last group of a single character, gives nil. Empty text gives empty data.

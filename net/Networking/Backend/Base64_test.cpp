@@ -22,7 +22,8 @@ TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
     std::string bytes;
     const char* text;
   } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-               {std::string("\xfb\xff\xbf", 3), "+/+/"}, {std::string(60, 'x'), nullptr}};
+               {std::string("\xfb\xff\xbf", 3), "+/+/"}, {std::string(60, 'x'), nullptr},
+               {std::string(10000, 'x'), nullptr}};  // longer than one piece of the encoder
   for (const Case& each : cases) {
     NSData data(std::vector<uint8_t>(each.bytes.begin(), each.bytes.end()));
     std::string text = base64Encoding(data);
