@@ -13,6 +13,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/runtime/SharedLibrary.h"
+
 #define BOPBOP_FFMPEG_FUNCTIONS(F)                                                                                   \
   F(av_frame_alloc) F(av_frame_free) F(av_frame_unref) F(av_mallocz) F(av_channel_layout_default)                   \
   F(av_log_set_level) F(av_rescale_q) F(avcodec_find_decoder) F(avcodec_alloc_context3) F(avcodec_open2)             \
@@ -26,9 +28,7 @@ extern "C" {
   F(avformat_free_context) F(avio_open) F(avio_closep)
 
 struct FFmpegLibrary {
-#define BOPBOP_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_FFMPEG_FUNCTIONS(BOPBOP_FFMPEG_POINTER)
-#undef BOPBOP_FFMPEG_POINTER
+  BOPBOP_LIBRARY_FUNCTIONS(BOPBOP_FFMPEG_FUNCTIONS)
 
   // Nil, logged once, when a library or one of its functions cannot be found.
   static const FFmpegLibrary* shared();

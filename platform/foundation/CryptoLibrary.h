@@ -7,12 +7,12 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "platform/runtime/SharedLibrary.h"
+
 #define BOPBOP_CRYPTO_FUNCTIONS(F) F(EVP_Digest) F(EVP_md5) F(EVP_sha1) F(HMAC) F(EVP_EncodeBlock)
 
 struct CryptoLibrary {
-#define BOPBOP_CRYPTO_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_CRYPTO_FUNCTIONS(BOPBOP_CRYPTO_POINTER)
-#undef BOPBOP_CRYPTO_POINTER
+  BOPBOP_LIBRARY_FUNCTIONS(BOPBOP_CRYPTO_FUNCTIONS)
 
   // Loads it on the first call; nil, logged once, when the library or one of its functions
   // cannot be found.

@@ -6,29 +6,15 @@
 
 namespace {
 
-// Avahi's sonames (ABI 3 of both since 0.6); its headers do not spell them. The common library
-// first, which the client needs.
-constexpr std::array kLibraries = {"libavahi-common.so.3", "libavahi-client.so.3"};
-constexpr const char* kLoss = "no local network services";
-
-const AvahiLibrary* load() {
-  static AvahiLibrary library;
-  std::array<void*, kLibraries.size()> handles{};
-  for (size_t i = 0; i < kLibraries.size(); ++i) {
-    handles[i] = shared_library::open(kLibraries[i], kLoss);
-    if (!handles[i]) return nullptr;
-  }
-  bool complete = true;
-#define BOPBOP_AVAHI_FIND(name) \
-  complete = shared_library::find(handles, "Avahi", #name, kLoss, library.name) && complete;
-  BOPBOP_AVAHI_FUNCTIONS(BOPBOP_AVAHI_FIND)
-#undef BOPBOP_AVAHI_FIND
-  return complete ? &library : nullptr;
-}
+struct Avahi {
+  using Table = AvahiLibrary;
+  static constexpr const char* kName = "Avahi";
+  // Avahi's sonames (ABI 3 of both since 0.6); its headers do not spell them. The common library
+  // first, which the client needs.
+  static constexpr std::array kSonames = {"libavahi-common.so.3", "libavahi-client.so.3"};
+  static constexpr const char* kLoss = "no local network services";
+};
 
 }  // namespace
 
-const AvahiLibrary* AvahiLibrary::shared() {
-  static const AvahiLibrary* library = load();
-  return library;
-}
+const AvahiLibrary* AvahiLibrary::shared() { return shared_library::OnFirstUse<Avahi>::shared(); }

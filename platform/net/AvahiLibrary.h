@@ -11,6 +11,8 @@
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
 
+#include "platform/runtime/SharedLibrary.h"
+
 #define BOPBOP_AVAHI_FUNCTIONS(F)                                                                              \
   F(avahi_strerror) F(avahi_free) F(avahi_string_list_get_next) F(avahi_string_list_get_pair)                  \
   F(avahi_threaded_poll_new) F(avahi_threaded_poll_free) F(avahi_threaded_poll_get) F(avahi_threaded_poll_start) \
@@ -19,9 +21,7 @@
   F(avahi_service_resolver_free)
 
 struct AvahiLibrary {
-#define BOPBOP_AVAHI_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_AVAHI_FUNCTIONS(BOPBOP_AVAHI_POINTER)
-#undef BOPBOP_AVAHI_POINTER
+  BOPBOP_LIBRARY_FUNCTIONS(BOPBOP_AVAHI_FUNCTIONS)
 
   // Loads it on the first call; nil, logged once, when a library or one of its functions cannot
   // be found.

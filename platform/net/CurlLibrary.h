@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/runtime/SharedLibrary.h"
+
 #define BOPBOP_CURL_FUNCTIONS(F)                                                                               \
   F(curl_global_init) F(curl_easy_init) F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_getinfo)          \
   F(curl_easy_perform) F(curl_easy_strerror) F(curl_multi_init) F(curl_multi_cleanup) F(curl_multi_setopt)     \
@@ -13,9 +15,7 @@
   F(curl_share_init) F(curl_share_setopt) F(curl_slist_append) F(curl_slist_free_all)
 
 struct CurlLibrary {
-#define BOPBOP_CURL_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_CURL_FUNCTIONS(BOPBOP_CURL_POINTER)
-#undef BOPBOP_CURL_POINTER
+  BOPBOP_LIBRARY_FUNCTIONS(BOPBOP_CURL_FUNCTIONS)
 
   // Loads and initialises it on the first call; nil, logged once, when the library or one of
   // its functions cannot be found.

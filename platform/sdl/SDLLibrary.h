@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/runtime/SharedLibrary.h"
+
 // Defined by SDL_syswm.h, which brings X11's headers (and their macros) along: only the code
 // that reads it includes it.
 struct SDL_SysWMinfo;
@@ -19,10 +21,14 @@ struct SDL_SysWMinfo;
   F(SDL_CloseAudioDevice) F(SDL_PauseAudioDevice)
 
 struct SDLLibrary {
-#define BOPBOP_SDL_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_SDL_FUNCTIONS(BOPBOP_SDL_POINTER)
-#undef BOPBOP_SDL_POINTER
+  BOPBOP_SDL_FUNCTIONS(BOPBOP_LIBRARY_POINTER)
   SDL_bool (*SDL_GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
+
+  template <class Visit>
+  void forEachFunction(Visit&& visit) {
+    BOPBOP_SDL_FUNCTIONS(BOPBOP_LIBRARY_VISIT)
+    visit("SDL_GetWindowWMInfo", SDL_GetWindowWMInfo);
+  }
 
   // Loads it on the first call; nil, logged once, when the library or one of its functions
   // cannot be found.

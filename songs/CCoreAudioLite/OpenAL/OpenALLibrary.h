@@ -6,6 +6,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include "platform/runtime/SharedLibrary.h"
+
 #define BOPBOP_OPENAL_FUNCTIONS(F)                                                                             \
   F(alcOpenDevice) F(alcCloseDevice) F(alcCreateContext) F(alcDestroyContext) F(alcMakeContextCurrent)         \
   F(alcGetCurrentContext) F(alcGetError) F(alcGetProcAddress) F(alGetError) F(alGenSources) F(alDeleteSources) \
@@ -13,9 +15,7 @@
   F(alBufferData) F(alGetBufferi)
 
 struct OpenALLibrary {
-#define BOPBOP_OPENAL_POINTER(name) decltype(&::name) name = nullptr;
-  BOPBOP_OPENAL_FUNCTIONS(BOPBOP_OPENAL_POINTER)
-#undef BOPBOP_OPENAL_POINTER
+  BOPBOP_LIBRARY_FUNCTIONS(BOPBOP_OPENAL_FUNCTIONS)
 
   // Nil, logged once, when the library or one of its functions cannot be found. Code of objects
   // made only after it loaded (a device, a source) may take it as present.
