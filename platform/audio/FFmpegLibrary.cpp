@@ -23,6 +23,8 @@ struct FFmpeg {
 
 #undef BOPBOP_SONAME
 
+using Loader = shared_library::OnFirstUse<FFmpeg>;
+
 }  // namespace
 
-const FFmpegLibrary* FFmpegLibrary::shared() { return shared_library::OnFirstUse<FFmpeg>::shared(); }
+const FFmpegLibrary* FFmpegLibrary::shared() { return Loader::shared(); }

@@ -15,6 +15,8 @@ struct Avahi {
   static constexpr const char* kLoss = "no local network services";
 };
 
+using Loader = shared_library::OnFirstUse<Avahi>;
+
 }  // namespace
 
-const AvahiLibrary* AvahiLibrary::shared() { return shared_library::OnFirstUse<Avahi>::shared(); }
+const AvahiLibrary* AvahiLibrary::shared() { return Loader::shared(); }

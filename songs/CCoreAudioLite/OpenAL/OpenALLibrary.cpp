@@ -14,6 +14,8 @@ struct OpenAL {
   static constexpr const char* kLoss = "no positional sound";
 };
 
+using Loader = shared_library::OnFirstUse<OpenAL>;
+
 }  // namespace
 
-const OpenALLibrary* OpenALLibrary::shared() { return shared_library::OnFirstUse<OpenAL>::shared(); }
+const OpenALLibrary* OpenALLibrary::shared() { return Loader::shared(); }
