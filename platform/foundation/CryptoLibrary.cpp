@@ -22,3 +22,13 @@ using Loader = shared_library::OnFirstUse<Crypto>;
 const CryptoLibrary* CryptoLibrary::shared() { return Loader::shared(); }
 
 const CryptoLibrary* CryptoLibrary::ifLoaded() { return Loader::ifLoaded(); }
+
+std::string cryptoDigest(decltype(&::EVP_md5) CryptoLibrary::*algorithm, std::string_view bytes) {
+  const CryptoLibrary* crypto = CryptoLibrary::shared();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!crypto || !crypto->EVP_Digest(bytes.data(), bytes.size(), digest, &length, (crypto->*algorithm)(), nullptr)) {
+    return std::string();
+  }
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}

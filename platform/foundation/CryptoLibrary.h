@@ -7,6 +7,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/runtime/SharedLibrary.h"
 
 #define BOPBOP_CRYPTO_FUNCTIONS(F) F(EVP_Digest) F(EVP_md5) F(EVP_sha1) F(HMAC) F(EVP_EncodeBlock)
@@ -20,3 +23,7 @@ struct CryptoLibrary {
   // Nil until shared() has loaded it.
   static const CryptoLibrary* ifLoaded();
 };
+
+// The raw digest of bytes by the algorithm the table names (&CryptoLibrary::EVP_md5, ...), or empty
+// text when libcrypto cannot be loaded or refuses the digest.
+std::string cryptoDigest(decltype(&::EVP_md5) CryptoLibrary::*algorithm, std::string_view bytes);

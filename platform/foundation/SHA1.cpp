@@ -2,15 +2,7 @@
 
 #include "platform/foundation/CryptoLibrary.h"
 
-std::string sha1Digest(std::string_view bytes) {
-  const CryptoLibrary* crypto = CryptoLibrary::shared();
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!crypto || !crypto->EVP_Digest(bytes.data(), bytes.size(), digest, &length, crypto->EVP_sha1(), nullptr)) {
-    return std::string();
-  }
-  return std::string(reinterpret_cast<const char*>(digest), length);
-}
+std::string sha1Digest(std::string_view bytes) { return cryptoDigest(&CryptoLibrary::EVP_sha1, bytes); }
 
 std::string hmacSHA1(std::string_view key, std::string_view message) {
   const CryptoLibrary* crypto = CryptoLibrary::shared();
