@@ -12,9 +12,9 @@
 
 class NSAutoreleasePool {
  public:
-  NSAutoreleasePool() : mark_(objects().size()) {}
+  NSAutoreleasePool() : mark_(pools().objects.size()) {}
   ~NSAutoreleasePool() {  // drains
-    if (objects().size() > mark_) drainTo(mark_);
+    if (pools().objects.size() > mark_) pools().drainTo(mark_);
   }
   NSAutoreleasePool(const NSAutoreleasePool&) = delete;
   NSAutoreleasePool& operator=(const NSAutoreleasePool&) = delete;
@@ -22,19 +22,25 @@ class NSAutoreleasePool {
   static void addObject(id object);
 
  private:
-  // The objects of every pool of the thread, innermost pool's last. A pool is only the length
-  // this list had when it began: one that gets no object costs two reads of it, inline, since
-  // pools are made around every bridged script call.
-  static std::vector<id>& objects() {
-    std::vector<id>* objects = threadObjects;
-    if (!objects) [[unlikely]] objects = startThread();
-    return *objects;
+  // The objects of every pool of the thread, innermost pool's last; the first ones belong to no
+  // pool and go when the thread ends. A pool is only the length the list had when it began: one
+  // that gets no object costs two reads of it, inline, since pools are made around every bridged
+  // script call.
+  struct ThreadPools {
+    std::vector<id> objects;
+    bool ending = false;  // while the thread ends, what comes in is let go at once
+    ~ThreadPools();
+    void drainTo(size_t mark);
+  };
+  static ThreadPools& pools() {
+    ThreadPools* pools = threadPools;
+    if (!pools) [[unlikely]] pools = startThread();
+    return *pools;
   }
-  static std::vector<id>* startThread();
-  static void drainTo(size_t mark);
+  static ThreadPools* startThread();
 
   // In the initial TLS block: reached without a constructor check or a dynamic TLS lookup.
-  __attribute__((tls_model("initial-exec"))) static constinit thread_local std::vector<id>* threadObjects;
+  __attribute__((tls_model("initial-exec"))) static constinit thread_local ThreadPools* threadPools;
 
   size_t mark_;  // how many objects the thread's pools held when this one began
 };
