@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/testing/ServiceSettingsFile.h"
 #include "net/testing/TestImageBytes.h"
 #include "net/testing/TestReachabilityFlags.h"
 #include "platform/foundation/ApplicationHome.h"
@@ -179,18 +180,26 @@ TEST_F(RemoteImageCacheTest, AnImageViewShowsTheDefaultThenTheDownload) {
   EXPECT_EQ(view->frame(), (CGRect{{1, 2}, {30, 30}}));
 }
 
-TEST_F(RemoteImageCacheTest, UndecodableAnswersStoreNothingAndRefusedOnesTellNobody) {
+TEST_F(RemoteImageCacheTest, UndecodableAnswersStoreNothingAndRefusedOrOverlongOnesTellNobody) {
+  // A picture one byte over the reply limit; the other answers are shorter.
+  ASSERT_TRUE(writeServiceSettingsFile(
+      NSDictionary::dictionaryWithEntries({{"maximumReplyLength", int64_t(testPNGBytes(300, 2).size()) - 1}})));
   auto cache = RemoteImageCache::create();
   auto bad = makeRef<RemoteImageCacheTestReceiver>();
   auto refused = makeRef<RemoteImageCacheTestReceiver>();
   auto missing = makeRef<RemoteImageCacheTestReceiver>();
+  auto overlong = makeRef<RemoteImageCacheTestReceiver>();
   cache->loadImageURLReturnTo(NSURL::URLWithString(server.url("/bad")), bad);
   cache->loadImageURLReturnTo(NSURL::URLWithString("http://127.0.0.1:1/img/3"), refused);
   cache->loadImageURLReturnTo(NSURL::URLWithString(server.url("/nothing-here")), missing);
+  cache->loadImageURLReturnTo(image(300), overlong);
   runUntilIdle(*cache);
   EXPECT_EQ(bad->widths, std::vector<int>{0});
   EXPECT_EQ(missing->widths, std::vector<int>{0});
   EXPECT_TRUE(refused->widths.empty());
+  EXPECT_TRUE(overlong->widths.empty());
+  const std::vector<std::string> paths = served();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/img/300"), 1);  // asked, and cut off
   EXPECT_EQ(cache->cache()->count(), 0u);
   EXPECT_EQ(filesInCaches(), 0u);
   EXPECT_FALSE(cache->containsURL(NSURL::URLWithString(server.url("/bad"))));
