@@ -38,8 +38,10 @@ void HTTPRequest::setTargetDoneActionErrorAction(const id& target, Selector done
 
 Ref<NSURLRequest> HTTPRequest::requestForURL() const {
   if (!url_) return request_;
-  return NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(url_, NSURLRequestUseProtocolCachePolicy,
-                                                                       ServiceSettings::transferIdleTimeout());
+  auto request = NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(url_, NSURLRequestUseProtocolCachePolicy,
+                                                                               ServiceSettings::transferIdleTimeout());
+  request->setMaximumResponseLength(ServiceSettings::maximumReplyLength());  // the whole body is held in memory
+  return request;
 }
 
 Ref<NSURLRequest> HTTPRequest::request() {

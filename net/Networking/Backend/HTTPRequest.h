@@ -49,7 +49,7 @@ class HTTPRequest : public NSObject, public NSURLConnectionDelegate {
   void cancelRequest();
 
   // For a request made from a URL: a request for it with the protocol's cache policy and the
-  // transfer idle timeout of the settings, made once.
+  // transfer idle timeout and reply length limit of the settings, made once.
   virtual Ref<NSURLRequest> request();
   const Ref<NSURL>& url() const noexcept { return url_; }
   const Ref<NSMutableData>& data() const noexcept { return data_; }

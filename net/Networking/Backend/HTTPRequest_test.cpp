@@ -145,14 +145,22 @@ TEST_F(HTTPRequestTest, AStarterMayLetGoWhileTheRequestLoads) {
   EXPECT_TRUE(loading.expired());
 }
 
-TEST_F(HTTPRequestTest, RequestsFromAURLUseTheIdleTimeoutOfTheSettings) {
+TEST_F(HTTPRequestTest, RequestsFromAURLUseTheIdleTimeoutAndReplyLimitOfTheSettings) {
+  writeServiceSettingsFile(NSDictionary::dictionaryWithEntries({{"transferIdleTimeout", 7}, {"maximumReplyLength", 300000}}));
   Ref<NSURL> url = NSURL::URLWithString(server.url("/sized"));
   Ref<HTTPRequest> kept = HTTPRequest::dataWithURL(url);
   EXPECT_EQ(kept->request()->timeoutInterval(), 7.0);
+  EXPECT_EQ(kept->request()->maximumResponseLength(), 300000);
   EXPECT_EQ(kept->request(), kept->request());
   auto post = makeRef<HTTPPostRequest>(url);
   EXPECT_NE(post->request(), post->request());
   EXPECT_EQ(post->request()->timeoutInterval(), 7.0);
+
+  // The 400000 bytes of "/sized" are over the limit: the transfer fails.
+  Ref<HTTPRequest> request = start("/sized");
+  runWhileLoading(request);
+  EXPECT_EQ(watcher->ends, (std::vector<std::string>{"failed", "didFail"}));
+  EXPECT_LE(request->data()->length(), 300000u);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "net/testing/ServiceSettingsFile.h"
 #include "net/testing/TestImageBytes.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/TemporaryHome.h"
 #include "platform/foundation/VirtualTimeScope.h"
+#include "platform/net/URLErrors.h"
 #include "testing/LoopbackHTTPServer.h"
 
 namespace {
@@ -41,8 +43,13 @@ class ImageRequestTest : public ::testing::Test {
       ++hits;
       response.set_content("not a picture", "text/plain");
     });
+    server.http().Get("/large", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(testPNGBytes(kLargeWidth, 40), "image/png");
+    });
     server.start();
   }
+
+  static constexpr int kLargeWidth = 300;
 
   Ref<NSURL> url(const std::string& path) { return NSURL::URLWithString(server.url(path)); }
   Ref<ImageRequestTestDelegate> fetch(const Ref<NSURL>& address, Ref<ImageRequest>* made = nullptr) {
@@ -67,7 +74,11 @@ TEST_F(ImageRequestTest, FailuresCarryTheirDomainAndCode) {
     std::string domain;
     NSInteger code;
   };
-  for (const Case& each : {Case{"/missing", "HTTP", 404}, Case{"/text", "ImageRequest", 1}}) {
+  // A picture one byte over the limit fails like any cut transfer; the other answers are shorter.
+  ASSERT_TRUE(writeServiceSettingsFile(
+      NSDictionary::dictionaryWithEntries({{"maximumReplyLength", int64_t(testPNGBytes(kLargeWidth, 40).size()) - 1}})));
+  for (const Case& each : {Case{"/missing", "HTTP", 404}, Case{"/text", "ImageRequest", 1},
+                           Case{"/large", NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum}}) {
     SCOPED_TRACE(each.path);
     Ref<ImageRequestTestDelegate> delegate = fetch(url(each.path));
     EXPECT_EQ(delegate->errorDomain, each.domain);

@@ -164,15 +164,24 @@ void RemoteImageCache::cancelImageURLForView(const Ref<NSURL>& url, const NSObje
 }
 
 void RemoteImageCache::cacheImageURL(const Ref<NSURL>& url) {
-  if (!url || cache_->objectForKey(keyOf(url))) return;
+  if (!url || storedFileName(url)) return;
   DelegateQueue& waiting = waiting_[keyOf(url)];
   waiting.url = url;
   pumpDownloadQueue();
 }
 
+std::string RemoteImageCache::filePath(const NSString& fileName) const { return cacheFilesPath() + "/" + fileName.utf8(); }
+
+Ref<NSString> RemoteImageCache::storedFileName(const Ref<NSURL>& url) {
+  Ref<NSString> fileName = fileNameOf(cache_->objectForKey(keyOf(url)));
+  if (!fileName || NSFileManager::defaultManager()->fileExistsAtPath(filePath(*fileName))) return fileName;
+  removeImageURL(url);  // the file was deleted from under the index
+  return nullptr;
+}
+
 void RemoteImageCache::forgetURL(const std::string& key) {
   if (Ref<NSString> fileName = fileNameOf(cache_->objectForKey(key))) {
-    NSFileManager::defaultManager()->removeItemAtPathError(cacheFilesPath() + "/" + fileName->utf8());
+    NSFileManager::defaultManager()->removeItemAtPathError(filePath(*fileName));
   }
   cache_->removeObjectForKey(key);
   memoryCache_.erase(key);
@@ -186,14 +195,12 @@ void RemoteImageCache::removeImageURL(const Ref<NSURL>& url) {
 
 Ref<UIImage> RemoteImageCache::cacheFetch(const Ref<NSURL>& url) {
   if (!url) return nullptr;
-  const std::string key = keyOf(url);
-  Ref<NSString> fileName = fileNameOf(cache_->objectForKey(key));
+  Ref<NSString> fileName = storedFileName(url);
   if (!fileName) return nullptr;
+  const std::string key = keyOf(url);
   cache_->setObjectForKey(entryFor(fileName), key);
   if (auto found = memoryCache_.find(key); found != memoryCache_.end()) return found->second;
-  const std::string path = cacheFilesPath() + "/" + fileName->utf8();
-  if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return nullptr;
-  Ref<UIImage> image = UIImage::imageWithContentsOfFile(path);
+  Ref<UIImage> image = UIImage::imageWithContentsOfFile(filePath(*fileName));
   if (!image) {
     removeImageURL(url);
     return nullptr;
@@ -206,7 +213,7 @@ bool RemoteImageCache::containsURL(const Ref<NSURL>& url) const {
   const std::string key = keyOf(url);
   if (memoryCache_.count(key)) return true;
   Ref<NSString> fileName = fileNameOf(cache_->objectForKey(key));
-  return fileName && NSFileManager::defaultManager()->fileExistsAtPath(cacheFilesPath() + "/" + fileName->utf8());
+  return fileName && NSFileManager::defaultManager()->fileExistsAtPath(filePath(*fileName));
 }
 
 void RemoteImageCache::pumpDownloadQueue() {
@@ -227,9 +234,9 @@ Ref<UIImage> RemoteImageCache::storeDownload(HTTPRequest* request) {
   const Ref<NSMutableData>& data = request->data();
   Ref<UIImage> image = data ? UIImage::imageWithData(static_cast<const uint8_t*>(data->bytes()), data->length()) : nullptr;
   const std::string key = keyOf(request->url());
-  if (image) {
-    Ref<NSString> fileName = NSUUID::UUID()->UUIDString();
-    FileData::writeDataToFile(data, cacheFilesPath() + "/" + fileName->utf8(), false);
+  Ref<NSString> fileName = image ? NSUUID::UUID()->UUIDString() : nullptr;
+  // An unwritten file is not indexed: the entry would outlive the memory copy and block prefetching.
+  if (fileName && FileData::writeDataToFile(data, filePath(*fileName), false)) {
     if (cache_->objectForKey(key)) forgetURL(key);  // the older file goes with its entry
     cache_->setObjectForKey(entryFor(fileName), key);
     memoryCache_[key] = image;

@@ -106,6 +106,9 @@ class RemoteImageCache : public NSObject {
   };
 
   void loadIndex();
+  std::string filePath(const NSString& fileName) const;
+  // The file name of the URL's entry; an entry whose file is gone is forgotten (nil).
+  Ref<NSString> storedFileName(const Ref<NSURL>& url);
   // Removes file, index entry and memory copy; the index is written by the caller.
   void forgetURL(const std::string& key);
   // The image stored, or nil when the bytes do not decode.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/testing/ServiceSettingsFile.h"
 #include "net/testing/TestImageBytes.h"
 #include "net/testing/TestReachabilityFlags.h"
 #include "platform/foundation/ApplicationHome.h"
@@ -59,6 +60,12 @@ class RemoteImageCacheTest : public ::testing::Test {
   Ref<NSURL> image(int width) { return NSURL::URLWithString(server.url("/img/" + std::to_string(width))); }
   void runUntilIdle(RemoteImageCache& cache) {
     for (int turn = 0; turn < 400 && cache.loadingCount() > 0; ++turn) time.runFor(0.05);
+  }
+  // The stored file of an indexed URL.
+  std::string storedFile(RemoteImageCache& cache, const Ref<NSURL>& url) {
+    auto entry = castRef<NSDictionary>(cache.cache()->objectForKey(url->absoluteString()->utf8()));
+    auto name = entry ? castRef<NSString>(entry->objectForKey("filename")) : nullptr;
+    return name ? ApplicationHome::cachesPath() + "/" + name->utf8() : std::string();
   }
   size_t filesInCaches() {
     size_t count = 0;
@@ -179,18 +186,26 @@ TEST_F(RemoteImageCacheTest, AnImageViewShowsTheDefaultThenTheDownload) {
   EXPECT_EQ(view->frame(), (CGRect{{1, 2}, {30, 30}}));
 }
 
-TEST_F(RemoteImageCacheTest, UndecodableAnswersStoreNothingAndRefusedOnesTellNobody) {
+TEST_F(RemoteImageCacheTest, UndecodableAnswersStoreNothingAndRefusedOrOverlongOnesTellNobody) {
+  // A picture one byte over the reply limit; the other answers are shorter.
+  ASSERT_TRUE(writeServiceSettingsFile(
+      NSDictionary::dictionaryWithEntries({{"maximumReplyLength", int64_t(testPNGBytes(300, 2).size()) - 1}})));
   auto cache = RemoteImageCache::create();
   auto bad = makeRef<RemoteImageCacheTestReceiver>();
   auto refused = makeRef<RemoteImageCacheTestReceiver>();
   auto missing = makeRef<RemoteImageCacheTestReceiver>();
+  auto overlong = makeRef<RemoteImageCacheTestReceiver>();
   cache->loadImageURLReturnTo(NSURL::URLWithString(server.url("/bad")), bad);
   cache->loadImageURLReturnTo(NSURL::URLWithString("http://127.0.0.1:1/img/3"), refused);
   cache->loadImageURLReturnTo(NSURL::URLWithString(server.url("/nothing-here")), missing);
+  cache->loadImageURLReturnTo(image(300), overlong);
   runUntilIdle(*cache);
   EXPECT_EQ(bad->widths, std::vector<int>{0});
   EXPECT_EQ(missing->widths, std::vector<int>{0});
   EXPECT_TRUE(refused->widths.empty());
+  EXPECT_TRUE(overlong->widths.empty());
+  const std::vector<std::string> paths = served();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/img/300"), 1);  // asked, and cut off
   EXPECT_EQ(cache->cache()->count(), 0u);
   EXPECT_EQ(filesInCaches(), 0u);
   EXPECT_FALSE(cache->containsURL(NSURL::URLWithString(server.url("/bad"))));
@@ -247,11 +262,51 @@ TEST_F(RemoteImageCacheTest, MemoryCopiesStayThroughMemoryWarningsUntilPruned) {
   auto cache = RemoteImageCache::create();
   cache->loadImageURLReturnTo(image(7), makeRef<RemoteImageCacheTestReceiver>());
   runUntilIdle(*cache);
-  std::filesystem::remove_all(ApplicationHome::cachesPath());  // only the memory copy is left
+  const std::string file = storedFile(*cache, image(7));
+  ASSERT_FALSE(file.empty());
+  FileData::writeToFile(reinterpret_cast<const uint8_t*>("junk"), 4, file, false);  // only the memory copy decodes
   NSNotificationCenter::defaultCenter()->postNotificationNameObject(UIApplicationDidReceiveMemoryWarningNotification, nullptr);
   EXPECT_TRUE(cache->cacheFetch(image(7)));
   cache->pruneMemoryCache();
   EXPECT_FALSE(cache->cacheFetch(image(7)));
+}
+
+TEST_F(RemoteImageCacheTest, AnEntryWhoseFileIsGoneIsForgottenAndFetchedAgain) {
+  {
+    auto cache = RemoteImageCache::create();
+    cache->loadImageURLReturnTo(image(9), makeRef<RemoteImageCacheTestReceiver>());
+    runUntilIdle(*cache);
+    ASSERT_TRUE(std::filesystem::remove(storedFile(*cache, image(9))));
+  }
+  auto cache = RemoteImageCache::create();
+  cache->cacheImageURL(image(9));
+  runUntilIdle(*cache);
+  EXPECT_EQ(served(), (std::vector<std::string>{"/img/9", "/img/9"}));
+  ASSERT_TRUE(cache->cacheFetch(image(9)));
+
+  // Gone while the cache runs: even with a memory copy the entry goes, from the written index too.
+  ASSERT_TRUE(std::filesystem::remove(storedFile(*cache, image(9))));
+  EXPECT_FALSE(cache->cacheFetch(image(9)));
+  EXPECT_EQ(cache->cache()->count(), 0u);
+  Ref<NSDictionary> written = PropertyListFile::dictionaryWithContentsOfFile(cache->cacheDictionaryPath());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->count(), 0u);
+}
+
+TEST_F(RemoteImageCacheTest, AnImageThatCannotBeWrittenIsHandedOnButNotIndexed) {
+  const std::string caches = ApplicationHome::cachesPath();
+  std::filesystem::remove_all(caches);
+  ASSERT_TRUE(FileData::writeToFile(reinterpret_cast<const uint8_t*>("x"), 1, caches, false));  // no folder there
+  auto cache = RemoteImageCache::create();
+  auto receiver = makeRef<RemoteImageCacheTestReceiver>();
+  cache->loadImageURLReturnTo(image(4), receiver);
+  runUntilIdle(*cache);
+  EXPECT_EQ(receiver->widths, std::vector<int>{4});
+  EXPECT_EQ(cache->cache()->count(), 0u);
+  EXPECT_FALSE(cache->containsURL(image(4)));
+  cache->cacheImageURL(image(4));  // not stored, so the prefetch runs
+  runUntilIdle(*cache);
+  EXPECT_EQ(served(), (std::vector<std::string>{"/img/4", "/img/4"}));
 }
 
 TEST_F(RemoteImageCacheTest, IndexEntriesThatNameNoPlainFileAreDroppedAndUndecodableFilesForgotten) {

@@ -1,5 +1,6 @@
 #include "net/Networking/Images/WebRequest.h"
 
+#include "net/Settings/ServiceSettings.h"
 #include "platform/foundation/FileData.h"
 #include "platform/foundation/NSDelayedPerforming.h"
 #include "platform/foundation/NSDictionary.h"
@@ -17,8 +18,9 @@ void WebRequest::fetch() {
     NSDelayedPerforming::performAfterDelay(self, Selector("fetchComplete"), nullptr, 0, [self] { self->fetchComplete(); });
     return;
   }
-  Ref<NSURLRequest> request =
+  auto request =
       NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(url_, NSURLRequestUseProtocolCachePolicy, kTimeoutInterval);
+  request->setMaximumResponseLength(ServiceSettings::maximumReplyLength());  // the whole body is held in memory
   receivedData_ = NSMutableData::data();
   connection_ = NSURLConnection::connectionWithRequestDelegate(request, id(this));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// One fetch of one URL into memory, over the network (60 s time-out) or from a file. Subclasses
-// hear the end through three hooks. A status of 400 or more fails with domain "HTTP" and the
-// status as code; a file URL is read at once and completes on the next turn of the run loop.
+// One fetch of one URL into memory, over the network (60 s time-out, at most the reply length of
+// the service settings) or from a file. Subclasses hear the end through three hooks. A status of
+// 400 or more fails with domain "HTTP" and the status as code; a file URL is read at once and
+// completes on the next turn of the run loop.
 
 #include <cstdint>
 
