@@ -11,6 +11,10 @@ UIToolbar::UIToolbar(CGRect frame) : UIView(frame) {
   setContentMode(UIViewContentModeRedraw);
 }
 
+UIToolbar::~UIToolbar() {
+  for (const Ref<UIBarButtonItem>& item : items_) item->removeChangeHandler(this);
+}
+
 void UIToolbar::setBarStyle(UIBarStyle style) {
   barStyle_ = style;
   setNeedsDisplay();
