@@ -93,6 +93,21 @@ void UIBarButtonItem::press() {
   }
 }
 
+void UIBarButtonItem::setChangeHandler(const void* bar, std::function<void()> handler) {
+  removeChangeHandler(bar);
+  changeHandlers_.emplace_back(bar, std::move(handler));
+}
+
+void UIBarButtonItem::removeChangeHandler(const void* bar) {
+  std::erase_if(changeHandlers_, [bar](const auto& entry) { return entry.first == bar; });
+}
+
+void UIBarButtonItem::changed() const {
+  // A bar rebuilding sets its handler again; call a copy.
+  const auto handlers = changeHandlers_;
+  for (const auto& [bar, handler] : handlers) handler();
+}
+
 BOPBOP_REGISTER(UIBarButtonItem) {
   cls.classMethod("itemWithSystemItem:target:action:", [](int32_t item, id target, Selector action) {
     return UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItem(item), target, action);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/UIImage.h"
 #include "platform/runtime/Selector.h"
@@ -67,13 +69,13 @@ class UIBarButtonItem : public NSObject {
 
   // Sends the action as a press does.
   void press();
-  // The bar showing the item hears of changes, so that it rebuilds its buttons.
-  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+  // Every bar showing the item hears of its changes, so that it rebuilds its buttons. An item
+  // can be in a navigation bar and a toolbar at once, so each bar keeps its own handler.
+  void setChangeHandler(const void* bar, std::function<void()> handler);
+  void removeChangeHandler(const void* bar);
 
  private:
-  void changed() const {
-    if (changed_) changed_();
-  }
+  void changed() const;
 
   int32_t systemItem_ = -1;
   Ref<NSString> title_;
@@ -85,5 +87,5 @@ class UIBarButtonItem : public NSObject {
   int32_t tag_ = 0;
   Weak<NSObject> target_;
   Selector action_;
-  std::function<void()> changed_;
+  std::vector<std::pair<const void*, std::function<void()>>> changeHandlers_;
 };

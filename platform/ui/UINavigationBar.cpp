@@ -20,6 +20,7 @@ UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
 
 UINavigationBar::~UINavigationBar() {
   for (const Ref<UINavigationItem>& item : items_) item->setChangeHandler(nullptr);
+  forgetButtons();
 }
 
 void UINavigationBar::setBarStyle(UIBarStyle style) {
@@ -45,13 +46,20 @@ Ref<UIView> UINavigationBar::viewForItem(const Ref<UIBarButtonItem>& item) {
   if (!item) return nullptr;
   if (item->customView()) return item->customView();
   const Weak<UINavigationBar> weak(this);
-  item->setChangeHandler([weak] {
+  item->setChangeHandler(this, [weak] {
     if (const Ref<UINavigationBar> bar = weak.lock()) bar->rebuild();
   });
+  buttonItems_.push_back(item);
   return makeRef<UIBarButtonView>(item);
 }
 
+void UINavigationBar::forgetButtons() {
+  for (const Ref<UIBarButtonItem>& item : buttonItems_) item->removeChangeHandler(this);
+  buttonItems_.clear();
+}
+
 void UINavigationBar::rebuild() {
+  forgetButtons();
   for (Ref<UIView>* shown : {&left_, &right_, &title_}) {
     if (*shown) (*shown)->removeFromSuperview();
     *shown = nullptr;

@@ -38,6 +38,8 @@ class UINavigationBar : public UIView {
   void rebuild();
   void watch(const Ref<UINavigationItem>& item);
   Ref<UIView> viewForItem(const Ref<UIBarButtonItem>& item);
+  // Stops hearing of the buttons' items shown until now.
+  void forgetButtons();
 
   UIBarStyle barStyle_ = UIBarStyleDefault;
   std::vector<Ref<UINavigationItem>> items_;
@@ -45,4 +47,5 @@ class UINavigationBar : public UIView {
   Ref<UIView> left_;
   Ref<UIView> right_;
   Ref<UIView> title_;
+  std::vector<Ref<UIBarButtonItem>> buttonItems_;  // whose changes the bar hears
 };

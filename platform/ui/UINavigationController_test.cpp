@@ -104,6 +104,30 @@ TEST_F(UINavigationControllerTest, TheBarShowsTheTopItemAndItsBackButtonPops) {
   EXPECT_FALSE(bar->leftView());
 }
 
+// One item in the navigation bar and a toolbar: both bars redraw it, also after it leaves one.
+TEST_F(UINavigationControllerTest, AnItemInTwoBarsUpdatesBoth) {
+  const Ref<UIBarButtonItem> item = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemDone, nullptr, Selector());
+  root->navigationItem()->setRightBarButtonItem(item);
+  const Ref<UINavigationBar> bar = navigation->navigationBar();
+  auto toolbar = makeRef<UIToolbar>(CGRectMake(0, 436, 320, 44));
+  toolbar->setItems({item});
+  const auto shownIn = [&](const Ref<UIView>& view) { return castRef<UIBarButtonView>(view)->isEnabled(); };
+
+  item->setEnabled(false);
+  EXPECT_FALSE(shownIn(bar->rightView()));
+  EXPECT_FALSE(shownIn(toolbar->itemViews()[0]));
+
+  toolbar->setItems({});
+  item->setEnabled(true);
+  EXPECT_TRUE(shownIn(bar->rightView()));
+
+  // Moved from the navigation bar to the toolbar.
+  root->navigationItem()->setRightBarButtonItem(nullptr);
+  toolbar->setItems({item});
+  item->setEnabled(false);
+  EXPECT_FALSE(shownIn(toolbar->itemViews()[0]));
+}
+
 TEST_F(UINavigationControllerTest, ATranslucentBarLiesOverTheContent) {
   EXPECT_EQ(root->view()->frame(), CGRectMake(0, kBarHeight, 320, 460 - kBarHeight));
   navigation->navigationBar()->setBarStyle(UIBarStyleBlackTranslucent);

@@ -285,7 +285,8 @@ class NibLoad {
       for (const id& childName : *subviews) {
         const std::string child = text(childName);
         const Ref<UIView> view = objects_.count(child) ? castRef<UIView>(objects_[child]) : nullptr;
-        if (!view || placed_.count(child) || view == parent) return fail(name, "subviews", "\"" + child + "\" is not a free view");
+        // addSubview quietly refuses a view that holds its parent; the load must not go on without it.
+        if (!view || placed_.count(child) || parent->isDescendantOfView(view.get())) return fail(name, "subviews", "\"" + child + "\" is not a free view");
         parent->addSubview(view);
         placed_.insert(child);
       }

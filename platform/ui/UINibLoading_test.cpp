@@ -217,6 +217,10 @@ TEST_F(UINibLoadingTest, EveryFailureLoadsNothingAndLeavesTheOwnerAlone) {
       {"unanswered action", replaced(kScreenFile, "buttonPressed:", "buttonPresed:"), {"\"owner\"", "\"buttonPresed:\""}},
       {"subview missing", replaced(kScreenFile, "<string>custom</string></array>", "<string>gone</string></array>"),
        {"\"root\"", "\"subviews\""}},
+      {"subview cycle",
+       replaced(kScreenFile, "<real>10</real></array>\n      </dict></dict>",
+                "<real>10</real></array>\n      </dict><key>subviews</key><array><string>root</string></array></dict>"),
+       {"\"root\"", "\"subviews\""}},
       {"not an interface file", replaced(kScreenFile, "<string>nib</string>", "<string>xib</string>"), {"\"type\""}},
   };
   for (const auto& c : cases) {

@@ -19,6 +19,9 @@ constexpr double kBounceReturnPerMillisecond = 0.99;
 constexpr CGFloat kBounceSnapDistance = 0.5f;
 // A finger that rests this long before lifting throws nothing.
 constexpr NSTimeInterval kFlickRestLimit = 0.1;
+// A flick's speed is the finger's over its moves of about this long before it stopped; events of
+// one batch arrive microseconds apart, so a single step's speed means nothing.
+constexpr NSTimeInterval kFlickSpeedWindow = 0.05;
 
 CGFloat easeOut(CGFloat t) { return 1 - (1 - t) * (1 - t); }
 
@@ -87,8 +90,8 @@ UIScrollViewDelegate* UIScrollView::scrollDelegate() const {
 
 void UIScrollView::trackingBegan(CGPoint windowPoint, NSTimeInterval time) {
   tracking_ = true;
-  touchStart_ = lastPoint_ = windowPoint;
-  lastTime_ = time;
+  touchStart_ = windowPoint;
+  fingerSamples_.assign(1, {windowPoint, time});
   velocity_ = {};
   // A finger on moving content stops it where it is.
   if (motion_ != Motion::none && motion_ != Motion::bouncing) stopMotion();
@@ -119,13 +122,7 @@ void UIScrollView::dragBegan(CGPoint windowPoint, NSTimeInterval time) {
 }
 
 void UIScrollView::dragMoved(CGPoint windowPoint, NSTimeInterval time) {
-  const double milliseconds = (time - lastTime_) * 1000;
-  if (milliseconds > 0) {
-    velocity_ = {CGFloat((lastPoint_.x - windowPoint.x) / milliseconds),
-                 CGFloat((lastPoint_.y - windowPoint.y) / milliseconds)};
-  }
-  lastPoint_ = windowPoint;
-  lastTime_ = time;
+  recordFingerAt(windowPoint, time);
   if (!dragging_) return;
   CGPoint wanted{scrollsHorizontally() ? dragOrigin_.x - (windowPoint.x - dragFingerOrigin_.x) : dragOrigin_.x,
                  scrollsVertically() ? dragOrigin_.y - (windowPoint.y - dragFingerOrigin_.y) : dragOrigin_.y};
@@ -144,7 +141,7 @@ void UIScrollView::trackingEnded(CGPoint windowPoint, NSTimeInterval time) {
   if (!dragging_) return;
   dragMoved(windowPoint, time);
   dragging_ = false;
-  if (time - lastTime_ > kFlickRestLimit) velocity_ = {};
+  velocity_ = time - fingerSamples_.back().time > kFlickRestLimit ? CGPoint{} : fingerVelocity();
   if (!scrollsHorizontally()) velocity_.x = 0;
   if (!scrollsVertically()) velocity_.y = 0;
   const bool flicked = std::hypot(velocity_.x, velocity_.y) >= kMinimumVelocity;
@@ -156,6 +153,26 @@ void UIScrollView::trackingEnded(CGPoint windowPoint, NSTimeInterval time) {
   } else if (outsideEdges()) {
     startMotion(Motion::bouncing);
   }
+}
+
+void UIScrollView::recordFingerAt(CGPoint windowPoint, NSTimeInterval time) {
+  if (windowPoint == fingerSamples_.back().point) return;
+  fingerSamples_.push_back({windowPoint, time});
+  // Keep the window's samples and the one just before them.
+  const auto firstInWindow = std::find_if(fingerSamples_.begin(), fingerSamples_.end(),
+                                          [&](const FingerSample& sample) { return sample.time >= time - kFlickSpeedWindow; });
+  if (firstInWindow - fingerSamples_.begin() > 1) fingerSamples_.erase(fingerSamples_.begin(), firstInWindow - 1);
+}
+
+// Points per millisecond over the window's samples. The oldest kept one, from before the window,
+// counts only when the window holds no earlier instant than the newest.
+CGPoint UIScrollView::fingerVelocity() const {
+  const FingerSample& newest = fingerSamples_.back();
+  auto from = fingerSamples_.begin();
+  if (fingerSamples_.size() > 2 && from->time < newest.time - kFlickSpeedWindow && from[1].time < newest.time) ++from;
+  const double milliseconds = (newest.time - from->time) * 1000;
+  if (milliseconds <= 0) return {};
+  return {CGFloat((from->point.x - newest.point.x) / milliseconds), CGFloat((from->point.y - newest.point.y) / milliseconds)};
 }
 
 // ---- motion on the clock ----

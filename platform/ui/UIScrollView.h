@@ -10,6 +10,8 @@
 // content hears it only after kContentTouchDelay or at a quick tap's lift, and not at all once
 // it has moved kScrollThreshold along a scrollable axis.
 
+#include <vector>
+
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIView.h"
@@ -92,6 +94,8 @@ class UIScrollView : public UIView {
   void stepDeceleration(double milliseconds);
   void stepBounce(double milliseconds);
   void stepAnimation(NSTimeInterval now);
+  void recordFingerAt(CGPoint windowPoint, NSTimeInterval time);
+  CGPoint fingerVelocity() const;
   bool outsideEdges() const { return clampedOffset(contentOffset()) != contentOffset(); }
 
   CGSize contentSize_;
@@ -105,8 +109,12 @@ class UIScrollView : public UIView {
   CGPoint touchStart_;         // window point where the finger came down
   CGPoint dragOrigin_;         // offset and finger point when the drag took over
   CGPoint dragFingerOrigin_;
-  CGPoint lastPoint_;
-  NSTimeInterval lastTime_ = 0;
+  struct FingerSample {
+    CGPoint point;
+    NSTimeInterval time;
+  };
+  // Where the finger moved lately: the first sample is at or before the speed window.
+  std::vector<FingerSample> fingerSamples_;
   CGPoint velocity_;  // of the last drag or the running deceleration, points per millisecond
 
   Motion motion_ = Motion::none;

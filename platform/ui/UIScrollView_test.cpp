@@ -132,6 +132,43 @@ TEST_F(UIScrollViewTest, AFlickGoesOnByItsVelocity) {
   }
 }
 
+// Real events come in batches: moves microseconds apart, one batch a frame, the lift a little later.
+// The flick takes the finger's speed over its recent moves; a finger that stood still throws nothing.
+TEST_F(UIScrollViewTest, AFlickFromBatchedMovesGoesOnUnlessTheFingerRested) {
+  constexpr NSTimeInterval kBatchFrame = 0.016;
+  constexpr CGFloat kPerMove = 4;  // three moves a frame: 0.75 points per ms
+  const struct {
+    const char* name;
+    NSTimeInterval restBeforeLift;
+    bool slides;
+  } cases[] = {
+      {"lift 8 ms after the last batch", 0.008, true},
+      {"finger held still before lifting", 0.12, false},
+  };
+  for (const auto& c : cases) {
+    scroller->setContentOffset({0, 5000});
+    CGPoint at{160, 400};
+    UIInjection::touch(1, UITouchPhaseBegan, at);
+    for (int frame = 0; frame < 10; ++frame) {
+      scope.runFor(kBatchFrame - 0.001);
+      for (const NSTimeInterval gap : {0.0, 0.001, 0.0}) {
+        scope.runFor(gap);
+        at.y -= kPerMove;
+        UIInjection::touch(1, UITouchPhaseMoved, at);
+      }
+    }
+    scope.runFor(c.restBeforeLift);
+    UIInjection::touch(1, UITouchPhaseEnded, at);
+    const CGFloat atLift = scroller->contentOffset().y;
+    EXPECT_EQ(scroller->isDecelerating(), c.slides) << c.name;
+    scope.runFor(10);
+    // Batches at the window's edges make the measured speed a little off the finger's.
+    const double speed = 3 * kPerMove / (kBatchFrame * 1000);
+    const double distance = (speed - UIScrollView::kMinimumVelocity) / -std::log(UIScrollView::kDecelerationPerMillisecond);
+    EXPECT_NEAR(scroller->contentOffset().y - atLift, c.slides ? distance : 0, distance * 0.25) << c.name;
+  }
+}
+
 TEST_F(UIScrollViewTest, PastAnEdgeTheDragRubberBandsAndTheContentReturns) {
   scroller->setContentOffset({0, 0});
   drag({160, 100}, {0, 100}, 10, 0, 0.2);

@@ -268,6 +268,8 @@ void UITableView::layoutSubviews() {
     reloadData();
     return;
   }
+  // The rows span the table at whatever width it has now, so it never scrolls sideways.
+  if (contentSize().width != bounds().width()) setContentSize(CGSizeMake(bounds().width(), contentSize().height));
   placeSupplementaryViews();
   for (const auto& [key, cell] : shown_) cell->setFrame(rowRect(key.first, key.second));
   tile();

@@ -126,6 +126,19 @@ TEST_F(UITableViewTest, HeightsFootersAndReloadFollowTheDelegate) {
   EXPECT_EQ(table->numberOfSections(), 2);
 }
 
+TEST_F(UITableViewTest, ContentWidthFollowsTheTableAndASidewaysDragMovesNothing) {
+  for (const CGFloat width : {200.0f, 320.0f}) {
+    table->setFrame(CGRectMake(0, 20, width, 460));
+    table->layoutIfNeeded();
+    EXPECT_FLOAT_EQ(table->contentSize().width, width);
+    UIInjection::touch(1, UITouchPhaseBegan, {100, 200});
+    for (CGFloat x = 90; x >= 10; x -= 10) UIInjection::touch(1, UITouchPhaseMoved, {x, 200});
+    UIInjection::touch(1, UITouchPhaseEnded, {10, 200});
+    scope.runFor(2);
+    EXPECT_FLOAT_EQ(table->contentOffset().x, 0) << width;
+  }
+}
+
 TEST_F(UITableViewTest, GroupedRowsAreInsetAtBothSides) {
   auto grouped = makeRef<UITableView>(CGRectMake(0, 0, 320, 460), UITableViewStyleGrouped);
   window->addSubview(grouped);

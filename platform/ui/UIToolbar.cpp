@@ -11,17 +11,21 @@ UIToolbar::UIToolbar(CGRect frame) : UIView(frame) {
   setContentMode(UIViewContentModeRedraw);
 }
 
+UIToolbar::~UIToolbar() {
+  for (const Ref<UIBarButtonItem>& item : items_) item->removeChangeHandler(this);
+}
+
 void UIToolbar::setBarStyle(UIBarStyle style) {
   barStyle_ = style;
   setNeedsDisplay();
 }
 
 void UIToolbar::setItemsAnimated(std::vector<Ref<UIBarButtonItem>> items, bool) {
-  for (const Ref<UIBarButtonItem>& item : items_) item->setChangeHandler(nullptr);
+  for (const Ref<UIBarButtonItem>& item : items_) item->removeChangeHandler(this);
   items_ = std::move(items);
   const Weak<UIToolbar> weak(this);
   for (const Ref<UIBarButtonItem>& item : items_) {
-    item->setChangeHandler([weak] {
+    item->setChangeHandler(this, [weak] {
       if (const Ref<UIToolbar> bar = weak.lock()) bar->rebuild();
     });
   }

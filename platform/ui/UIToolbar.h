@@ -15,6 +15,7 @@ class UIToolbar : public UIView {
 
   UIToolbar() : UIToolbar(CGRect{}) {}
   explicit UIToolbar(CGRect frame);
+  ~UIToolbar() override;
 
   UIBarStyle barStyle() const noexcept { return barStyle_; }
   void setBarStyle(UIBarStyle style);
