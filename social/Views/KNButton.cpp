@@ -79,7 +79,13 @@ void KNButton::setEditable(bool editable) {
   updateStyles();
 }
 
+// A photo set by hand wins over a download still on its way.
 void KNButton::setPhoto(const Ref<UIImage>& photo) {
+  RemoteImageCache::sharedCache()->loadImageURLReturnTo(nullptr, id(this));
+  showPhoto(photo);
+}
+
+void KNButton::showPhoto(const Ref<UIImage>& photo) {
   photo_ = photo;
   setStyle(KNButtonStylePhoto);
 }
@@ -88,11 +94,11 @@ Ref<UIImage> KNButton::defaultPhoto() const { return libraryImageNamed(defaultPh
 
 void KNButton::setPhotoFromURL(const Ref<NSURL>& url) {
   if (!url) return setPhoto(nullptr);
-  setPhoto(defaultPhoto());
-  RemoteImageCache::sharedCache()->loadImageURLReturnTo(url, id(this));
+  showPhoto(defaultPhoto());
+  RemoteImageCache::sharedCache()->loadImageURLReturnTo(url, id(this));  // drops any earlier URL
 }
 
-void KNButton::remoteImageLoaded(UIImage* image) { setPhoto(Ref<UIImage>(image)); }
+void KNButton::remoteImageLoaded(UIImage* image) { showPhoto(Ref<UIImage>(image)); }
 
 // ---- touches and the first responder ----
 

@@ -69,6 +69,7 @@ class KNButton : public UIControl, public RemoteImageCacheDelegate {
  private:
   void titleViewDidChange();
   Ref<UIImage> defaultPhoto() const;
+  void showPhoto(const Ref<UIImage>& photo);
   void showSelected(bool selected);
 
   Ref<RoundedImageView> backgroundView_;

@@ -159,4 +159,34 @@ TEST(KNButton, APhotoFromAURLReplacesTheDefaultPhoto) {
   }
 }
 
+TEST(KNButton, APhotoSetByHandIsNotReplacedByALateDownload) {
+  UITestScope scope;
+  const Ref<UIImage> chosen = picture(9);
+  for (bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "setPhotoFromURL(nil)" : "setPhoto");
+    TemporaryHome home;
+    VirtualTimeScope time;
+    LoopbackHTTPServer server;
+    server.http().Get("/slow.png", [&server](const httplib::Request&, httplib::Response& response) {
+      server.waitUntilReleased();
+      response.set_content(testPNGBytes(23, 4), "image/png");
+    });
+    server.start();
+    Ref<NSURL> slow = NSURL::URLWithString(server.url("/slow.png"));
+    Ref<KNButton> button = makeButton();
+    button->setPhotoFromURL(slow);
+    if (cleared) {
+      button->setPhotoFromURL(nullptr);
+    } else {
+      button->setPhoto(chosen);
+    }
+    server.release();
+    Ref<RemoteImageCache> cache = RemoteImageCache::sharedCache();
+    for (int turn = 0; turn < 400 && cache->loadingCount() > 0; ++turn) time.runFor(0.05);
+    ASSERT_TRUE(cache->containsURL(slow));  // it did arrive
+    EXPECT_EQ(button->photo(), cleared ? nullptr : chosen);
+    RemoteImageCache::resetSharedCache();
+  }
+}
+
 }  // namespace

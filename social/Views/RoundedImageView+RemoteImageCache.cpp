@@ -6,6 +6,7 @@
 void setImageWithURLDefaultImageName(const Ref<RoundedImageView>& view, const Ref<NSURL>& url, std::string_view defaultImageName) {
   if (!view) return;
   Ref<RemoteImageCache> cache = RemoteImageCache::sharedCache();
+  cache->cancelLoadsIntoView(view.get());  // an earlier URL still on its way must not land over this one
   if (Ref<UIImage> stored = cache->cacheFetch(url)) {
     view->setImage(stored);
     return;

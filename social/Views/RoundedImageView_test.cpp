@@ -64,4 +64,35 @@ TEST(RoundedImageView, TakesAStoredImageAtOnceElseTheDefaultUntilTheDownloadArri
   RemoteImageCache::resetSharedCache();
 }
 
+TEST(RoundedImageView, AReusedViewKeepsItsNewestImageWhenAnOlderDownloadLandsLate) {
+  UITestScope scope;
+  TemporaryHome home;
+  VirtualTimeScope time;
+  LoopbackHTTPServer server;
+  server.http().Get("/slow.png", [&server](const httplib::Request&, httplib::Response& response) {
+    server.waitUntilReleased();
+    response.set_content(testPNGBytes(23, 4), "image/png");
+  });
+  server.http().Get("/quick.png", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(testPNGBytes(13, 4), "image/png");
+  });
+  server.start();
+  Ref<NSURL> slow = NSURL::URLWithString(server.url("/slow.png"));
+  Ref<NSURL> quick = NSURL::URLWithString(server.url("/quick.png"));
+  Ref<RemoteImageCache> cache = RemoteImageCache::sharedCache();
+  cache->cacheImageURL(quick);
+  for (int turn = 0; turn < 400 && !cache->containsURL(quick); ++turn) time.runFor(0.05);
+  ASSERT_TRUE(cache->containsURL(quick));
+
+  auto view = makeRef<RoundedImageView>(CGRect{{0, 0}, {30, 30}});
+  setImageWithURLDefaultImageName(view, slow, "numbers.png");
+  setImageWithURLDefaultImageName(view, quick, "numbers.png");
+  EXPECT_EQ(view->image()->size().width, 13);
+  server.release();
+  for (int turn = 0; turn < 400 && !cache->containsURL(slow); ++turn) time.runFor(0.05);
+  ASSERT_TRUE(cache->containsURL(slow));  // it did arrive
+  EXPECT_EQ(view->image()->size().width, 13);
+  RemoteImageCache::resetSharedCache();
+}
+
 }  // namespace

@@ -5,10 +5,7 @@
 
 #include "net/Networking/Images/UIImage+VorUIImage.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/runtime/Class.h"
-#include "platform/runtime/Selector.h"
 #include "platform/ui/UIGraphics.h"
-#include "platform/ui/UIImage+Named.h"
 
 namespace {
 
@@ -70,9 +67,6 @@ std::vector<uint8_t> jpegRepresentationWithQuality(const UIImage& image, CGFloat
 
 std::vector<uint8_t> pngRepresentation(const UIImage& image) { return UIImagePNGRepresentation(image); }
 
-bool isVorImage() { return UIImage::staticClass()->classMethod(Selector("vorUIImageNamed:withBundleHint:")) != nullptr; }
-
 Ref<UIImage> libraryImageNamed(std::string_view name, const Class* cls) {
-  if (isVorImage()) return vorUIImageNamedWithBundleHint(name, NSBundle::bundleForClass(cls));
-  return imageNamed(name);
+  return vorUIImageNamedWithBundleHint(name, NSBundle::bundleForClass(cls));
 }

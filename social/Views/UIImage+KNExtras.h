@@ -1,7 +1,6 @@
 #pragma once
 // The library's image helpers: scaling (upright, aspect kept and centred, or stretched), an alpha
-// copy, the two encodings, the probe for the themed lookup, and how the library loads its own
-// images by name.
+// copy, the two encodings, and how the library loads its own images by name.
 
 #include <cstdint>
 #include <string_view>
@@ -19,7 +18,5 @@ std::vector<uint8_t> jpegRepresentationWithQuality(const UIImage& image, CGFloat
 inline std::vector<uint8_t> jpegRepresentation(const UIImage& image) { return jpegRepresentationWithQuality(image, 1.0f); }
 std::vector<uint8_t> pngRepresentation(const UIImage& image);
 
-// Whether UIImage answers vorUIImageNamed:withBundleHint: (the registry is asked).
-bool isVorImage();
-// The themed lookup with the class's bundle as hint when it is there, else the bundle's named image.
+// The themed lookup with the class's bundle as hint.
 Ref<UIImage> libraryImageNamed(std::string_view name, const Class* cls);

@@ -66,7 +66,6 @@ TEST(UIImageKNExtras, TheOtherHelpers) {
   EXPECT_NEAR(pixelAt(*faded->cgImage(), 20, 10).a, 128, 2);
   EXPECT_TRUE(UIImage::imageWithData(pngRepresentation(*image)));
   EXPECT_TRUE(UIImage::imageWithData(jpegRepresentation(*image)));
-  EXPECT_TRUE(isVorImage());
 }
 
 // The game installs the scene's snapshot maker when it loads; the library's views draw through it.

@@ -163,6 +163,16 @@ void RemoteImageCache::cancelImageURLForView(const Ref<NSURL>& url, const NSObje
   std::erase_if(queue, [receiver](const id& each) { return each.get() == receiver; });
 }
 
+void RemoteImageCache::cancelLoadsIntoView(const UIView* view) {
+  std::lock_guard<std::recursive_mutex> guard(waitingLock_);
+  for (auto& [key, waiting] : waiting_) {
+    std::erase_if(waiting.queue, [view](const id& each) {
+      auto* loader = dynamic_cast<ImageViewLoader*>(each.get());
+      return loader && loader->view().get() == view;
+    });
+  }
+}
+
 void RemoteImageCache::cacheImageURL(const Ref<NSURL>& url) {
   if (!url || storedFileName(url)) return;
   DelegateQueue& waiting = waiting_[keyOf(url)];

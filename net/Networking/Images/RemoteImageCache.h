@@ -72,6 +72,8 @@ class RemoteImageCache : public NSObject {
   void loadImageURLReturnToWithObject(const Ref<NSURL>& url, const id& receiver, const id& object);
   // A download already running goes on.
   void cancelImageURLForView(const Ref<NSURL>& url, const NSObject* receiver);
+  // Drops every image-view loader for `view`, so a reused view shows no late image.
+  void cancelLoadsIntoView(const UIView* view);
   // Prefetch.
   void cacheImageURL(const Ref<NSURL>& url);
   void removeImageURL(const Ref<NSURL>& url);
