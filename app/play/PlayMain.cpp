@@ -34,16 +34,6 @@ std::string levelList(const BBHTrack& track) {
   return list;
 }
 
-bool offersLevel(const BBHTrack& track, int level) {
-  const Ref<NSArray>& levels = track.difficultyLevels();
-  if (!levels) return false;
-  const NSInteger chart = BBHTrack::chartLevelForDifficultyLevel(level);
-  for (const id& offered : *levels) {
-    if (const auto* number = dynamic_cast<const NSNumber*>(offered.get()); number && number->integerValue() == chart) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int runPlayMode(const std::vector<std::string>& arguments) {
@@ -77,7 +67,7 @@ int runPlayMode(const std::vector<std::string>& arguments) {
   const std::string levels = levelList(*plan.track);
   if (levels.empty()) return fail("the song " + options.songId + " has no levels");
   plan.level = options.level.value_or(std::atoi(levels.c_str()));
-  if (!offersLevel(*plan.track, plan.level)) {
+  if (!plan.track->offersDifficultyLevel(plan.level)) {
     return fail("the song " + options.songId + " has no level " + std::to_string(plan.level) + " (it has " + levels + ")");
   }
   plan.players = options.players;
