@@ -24,7 +24,8 @@ PlayPlan& pendingPlan() {
   return plan;
 }
 
-bool& drawingFailed() {
+// The game view could not draw or a screenshot could not be written.
+bool& screenFailed() {
   static bool failed = false;
   return failed;
 }
@@ -46,9 +47,9 @@ Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
 
 int PlayDelegate::run(PlayPlan plan, bool headless, int windowScale, const char* delegateClass) {
   pendingPlan() = std::move(plan);
-  drawingFailed() = false;
+  screenFailed() = false;
   const int status = UIApplicationMain(delegateClass, headless, windowScale);
-  return status == 0 && drawingFailed() ? 1 : status;
+  return status == 0 && screenFailed() ? 1 : status;
 }
 
 bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>&) {
@@ -64,7 +65,7 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   const Ref<BBHGameView> view = controller_->gameView();
   if (!view) {
     std::fprintf(stderr, "bopbop: the game view cannot draw (no OpenGL ES context)\n");
-    drawingFailed() = true;
+    screenFailed() = true;
     application->requestQuit();
     return false;
   }
@@ -116,7 +117,10 @@ void PlayDelegate::takeDueScreenshots(double gameTime) {
     std::snprintf(name, sizeof name, "/screenshot-%.3f.png", plan_.screenshotTimes[nextScreenshot_]);
     const std::string path = plan_.screenshotFolder + name;
     UICompositor* compositor = UICompositor::shared();
-    if (!compositor || !compositor->writeScreenshot(path)) std::fprintf(stderr, "bopbop: cannot write %s\n", path.c_str());
+    if (!compositor || !compositor->writeScreenshot(path)) {
+      std::fprintf(stderr, "bopbop: cannot write %s\n", path.c_str());
+      screenFailed() = true;
+    }
   }
 }
 
