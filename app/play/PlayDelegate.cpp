@@ -33,12 +33,14 @@ bool& screenFailed() {
 constexpr CGRect kKeysHintFrame{{0, 64}, {320, 18}};
 constexpr NSTimeInterval kKeysHintShown = 6.0, kKeysHintFade = 1.0;
 
-Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
+Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan, const CGRect& screen) {
   const auto settings = NSMutableDictionary::dictionary();
+  const Ref<UIView> infoBox = BBHInfoBox::infoBoxWithTrack(plan.track);
+  infoBox->setCenter(BBHInfoBox::centerOnScreen(screen));
   settings->setObjectForKey(plan.track, kBBHGameTrack);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.level), kBBHGameDifficultyLevel);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.players), kBBHGameNumberOfPlayers);
-  settings->setObjectForKey(BBHInfoBox::infoBoxWithTrack(plan.track), kBBHGameInfoView);
+  settings->setObjectForKey(infoBox, kBBHGameInfoView);
   settings->setObjectForKey(NSNumber::numberWithUnsignedInt(plan.seed), kBBHGameRandomSeed);
   return settings;
 }
@@ -78,7 +80,7 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   KBRandomNumberGenerator::standardRandomNumberGenerator()->seed(plan_.seed);
   // Textures of every shader the theme registers load while the game is set up.
   view->setShouldPreloadTextures(true);
-  controller_->setupGameWithSettings(settingsFor(plan_));
+  controller_->setupGameWithSettings(settingsFor(plan_, screen));
   view->setShouldPreloadTextures(false);
 
   const Ref<BBHGame> game = controller_->game();
