@@ -60,7 +60,7 @@ void BBHAppDelegate::startGameWithSettings(const Ref<NSDictionary>& settings) {
   loadingSpinner_->startAnimating();
 
   auto loading = castRef<NSMutableDictionary>(settings->mutableCopy());
-  loading->setObjectForKey(infoBox_, "infoView");
+  loading->setObjectForKey(infoBox_, kBBHGameInfoView);
   NSDelayedPerforming::performAfterDelay(self, Selector("startLoadingGameWithSettings:"), loading, kSetupDelay,
                                          [self, loading] { self->startLoadingGameWithSettings(loading); });
 }
