@@ -188,7 +188,8 @@ bool BBHTrack::offersDifficultyLevel(NSInteger level) {
 // Before the charts are read only the level's chart is decoded, the others wait for midiFiles().
 // When that fails, the whole read has its say, log line included.
 Ref<KBMidiFile> BBHTrack::chartForLevel(const Ref<NSNumber>& level) {
-  if (checkedChart_ && checkedChartLevel_ == level->integerValue()) return std::exchange(checkedChart_, nullptr);
+  Ref<KBMidiFile> checked = std::exchange(checkedChart_, nullptr);  // kept for the next selection only
+  if (checked && checkedChartLevel_ == level->integerValue()) return checked;
   if (!midiFilesRead_ && trackPath_) {
     if (Ref<NSData> bytes = chartArchiveBytes()) {
       if (Ref<KBMidiFile> chart = chart_archive::chartForLevelFromData(bytes, level)) return chart;
