@@ -52,33 +52,31 @@ BBHBackgroundLights::BBHBackgroundLights(BBHGame* game) : BBHGameEntity(game ? g
 
 void BBHBackgroundLights::updateWithTimeDeltaTime(double time, double deltaTime) {
   if (const Ref<BBHGame> game = game_.lock(); game && visible() && spawnTime() <= time) {
-    updateBackgroundSprite(time);
+    updateBackgroundSprite(*game, time);
     const bool nearEnd = game->isNearEnd(time);
-    updateDiscoLights(time, nearEnd);
-    updateCrowd(nearEnd);
+    updateDiscoLights(*game, time, nearEnd);
+    updateCrowd(*game, nearEnd);
     lightBase_ = std::max(lightBase_ * lightBaseDecay_, kSettledBase);
   }
   BBHGameEntity::updateWithTimeDeltaTime(time, deltaTime);
 }
 
-void BBHBackgroundLights::updateBackgroundSprite(double time) {
-  const Ref<BBHGame> game = game_.lock();
-  const Ref<NSDictionary>& feedback = game->feedbackSettings();
+void BBHBackgroundLights::updateBackgroundSprite(BBHGame& game, double time) {
+  const Ref<NSDictionary>& feedback = game.feedbackSettings();
   const auto path = feedback ? castRef<NSString>(feedback->objectForKey("backgroundSpritePath")) : nullptr;
-  const Ref<BBHGameEntity> background = path ? game->childAtPath(path) : game->childAtPath("Game/Background/BackgroundSprite");
+  const Ref<BBHGameEntity> background = path ? game.childAtPath(path) : game.childAtPath("Game/Background/BackgroundSprite");
   if (!background) return;
   const waveform_s wave{kWaveformSine, lightBase_, (1.0f - lightBase_) * kGlowDepth, 0.0f, kGlowFrequency};
   const float v = eval_waveform(static_cast<float>(time), wave);
   background->setColor({byteOf(lightColor_.r * v), byteOf(lightColor_.g * v), byteOf(lightColor_.b * v), 255});
 }
 
-void BBHBackgroundLights::updateDiscoLights(double time, bool nearEnd) {
-  const Ref<BBHGame> game = game_.lock();
-  const Ref<BBHGameEntity> lights = game->childAtPath("Game/Background/DiscoLights");
+void BBHBackgroundLights::updateDiscoLights(BBHGame& game, double time, bool nearEnd) {
+  const Ref<BBHGameEntity> lights = game.childAtPath("Game/Background/DiscoLights");
   if (!lights) return;
   int32_t streaks = 0;
   NSUInteger count = 0;
-  if (const Ref<NSArray> players = game->players()) {
+  if (const Ref<NSArray> players = game.players()) {
     for (const id& object : *players) {
       if (const auto player = castRef<BBHGamePlayer>(object)) streaks += player->currentStreak();
       ++count;
@@ -88,7 +86,7 @@ void BBHBackgroundLights::updateDiscoLights(double time, bool nearEnd) {
   const float s = static_cast<float>(std::min(averageStreak, kFullSwingStreak)) / static_cast<float>(kFullSwingStreak);
   // Songs slower than 60 beats a minute swing the lights as one of 60 would, rather than
   // dividing by no beats at all.
-  const Ref<BBHTrack> track = game->track();
+  const Ref<BBHTrack> track = game.track();
   const NSInteger beats = std::max<NSInteger>((track ? track->tempo() : 0) / 60, 1);
   const float frequency = s * 4.0f / static_cast<float>(beats);
   float angle = eval_waveform(static_cast<float>(time), {kWaveformSine, 0.0f, kSwingDegrees, 0.0f, frequency});
@@ -100,12 +98,11 @@ void BBHBackgroundLights::updateDiscoLights(double time, bool nearEnd) {
   lights->setAlpha(s * 0.8f + 0.2f);
 }
 
-void BBHBackgroundLights::updateCrowd(bool nearEnd) {
-  const Ref<BBHGame> game = game_.lock();
-  const auto people = castRef<BBHSprite>(game->childAtPath("Game/Background/People"));
+void BBHBackgroundLights::updateCrowd(BBHGame& game, bool nearEnd) {
+  const auto people = castRef<BBHSprite>(game.childAtPath("Game/Background/People"));
   const Ref<BBHShader> shader = people ? people->shader() : nullptr;
   if (!shader || shader->deformationFunctions().size() != 2) return;
-  const Ref<BBHGamePlayer> player = game->firstPlayer();
+  const Ref<BBHGamePlayer> player = game.firstPlayer();
   float strength = std::min(static_cast<float>(player ? player->currentStreak() : 0) / kFullCrowdStreak, 1.0f);
   if (nearEnd) strength *= kNearEndCalm;
   BBHDeformFunc& bounce = *shader->deformationFunctions()[0];

@@ -31,10 +31,10 @@ class BBHBackgroundLights : public BBHGameEntity {
   void flareForNote(const id& tap, const Ref<NSDictionary>& feedbackSettings, bool builtInColors);
 
  private:
-  void updateBackgroundSprite(double time);
-  void updateDiscoLights(double time, bool nearEnd);
+  void updateBackgroundSprite(BBHGame& game, double time);
+  void updateDiscoLights(BBHGame& game, double time, bool nearEnd);
   // Writes the directions of the crowd shader's moves, which every sprite of that shader shares.
-  void updateCrowd(bool nearEnd);
+  void updateCrowd(BBHGame& game, bool nearEnd);
 
   Weak<BBHGame> game_;
   rgba_s lightColor_ = kStartColor;

@@ -18,6 +18,7 @@ constexpr CGFloat kTitleFontSize = 16;
 constexpr CGFloat kArtistGap = 2;
 constexpr CGFloat kArtistFontSize = 14;
 constexpr CGFloat kBottomMargin = 18;
+constexpr CGFloat kRaiseOnScreen = 25;
 // Only a box with more room than this to spare moves its text down.
 constexpr int kBalancedRoom = 25;
 
@@ -56,6 +57,10 @@ BBHInfoBox::BBHInfoBox(std::string title, std::string artist)
 Ref<UIView> BBHInfoBox::infoBoxWithTrack(const Ref<BBHTrack>& track) {
   return makeRef<BBHInfoBox>(std::string(track ? textOf(track->title()) : ""),
                              std::string(track ? textOf(track->artist()) : ""));
+}
+
+CGPoint BBHInfoBox::centerOnScreen(const CGRect& screen) {
+  return CGPointMake(screen.origin.x + screen.size.width / 2, screen.origin.y + screen.size.height / 2 - kRaiseOnScreen);
 }
 
 void BBHInfoBox::drawRect(CGRect) {

@@ -21,6 +21,9 @@ class BBHInfoBox : public UIView {
   BBHInfoBox(std::string title, std::string artist);
   // infoBoxWithTrack:
   static Ref<UIView> infoBoxWithTrack(const Ref<BBHTrack>& track);
+  // Where the box stands over the loading shield of a screen with these bounds: centred, a little
+  // raised. The game's info sprite starts from there.
+  static CGPoint centerOnScreen(const CGRect& screen);
 
   CGRect titleFrame() const noexcept { return titleFrame_; }
   CGRect artistFrame() const noexcept { return artistFrame_; }

@@ -4,6 +4,7 @@
 // equality, registration. Progress is in BBHTrack+Progress.cpp.
 
 #include <functional>
+#include <utility>
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/FileData.h"
@@ -30,6 +31,8 @@ bool isFolder(const std::string& path) {
   bool folder = false;
   return NSFileManager::defaultManager()->fileExistsAtPathIsDirectory(path, &folder) && folder;
 }
+
+constexpr NSInteger kHighestDifficultyLevel = 4;
 
 std::string pathIn(const std::string& folder, std::string_view name) {
   return folder + "/" + std::string(name);
@@ -169,9 +172,24 @@ Ref<NSData> BBHTrack::chartArchiveBytes() const {
   return FileData::dataWithContentsOfFile(pathIn(trackPath_->utf8(), chart_archive::kFileName));
 }
 
+bool BBHTrack::offersDifficultyLevel(NSInteger level) {
+  if (level < 0 || level > kHighestDifficultyLevel || !difficultyLevels_) return false;
+  const Ref<NSNumber> chartLevel = NSNumber::numberWithInteger(chartLevelForDifficultyLevel(level));
+  if (!difficultyLevels_->containsObject(chartLevel)) return false;
+  if (midiFilesRead_ || !trackPath_) {
+    const Ref<NSMutableDictionary>& charts = midiFiles();
+    return charts && castRef<KBMidiFile>(charts->objectForKey(id(chartLevel)));
+  }
+  checkedChart_ = chart_archive::ownChartForLevelFromData(chartArchiveBytes(), chartLevel);
+  checkedChartLevel_ = chartLevel->integerValue();
+  return checkedChart_ != nullptr;
+}
+
 // Before the charts are read only the level's chart is decoded, the others wait for midiFiles().
 // When that fails, the whole read has its say, log line included.
 Ref<KBMidiFile> BBHTrack::chartForLevel(const Ref<NSNumber>& level) {
+  Ref<KBMidiFile> checked = std::exchange(checkedChart_, nullptr);  // kept for the next selection only
+  if (checked && checkedChartLevel_ == level->integerValue()) return checked;
   if (!midiFilesRead_ && trackPath_) {
     if (Ref<NSData> bytes = chartArchiveBytes()) {
       if (Ref<KBMidiFile> chart = chart_archive::chartForLevelFromData(bytes, level)) return chart;

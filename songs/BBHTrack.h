@@ -19,8 +19,8 @@
 #include "platform/foundation/NSURL.h"
 #include "scene/BBHAttributedObject.h"
 #include "songs/BBHTheme.h"
+#include "songs/Midi/KBMidiFile.h"
 
-class KBMidiFile;
 class NSData;
 
 class BBHTrack : public BBHAttributedObject {
@@ -81,6 +81,10 @@ class BBHTrack : public BBHAttributedObject {
   // the archive lacks the level), decoding only that chart while midiFiles() is unread. Nil
   // clears the selection.
   void selectDifficultyLevel(const Ref<NSNumber>& level);
+  // Whether a game of the level (0 to 4) plays the chart meant for it: the info lists that chart's
+  // level and the archive holds it readable, rather than the fallback selectDifficultyLevel would
+  // play. The chart decoded is kept for that selection.
+  bool offersDifficultyLevel(NSInteger level);
   // The chart a level plays: its own, the kids level the Easy one.
   static NSInteger chartLevelForDifficultyLevel(NSInteger level) noexcept { return level == 0 ? 1 : level; }
   // Game teardown: drops both instrument lists.
@@ -164,6 +168,9 @@ class BBHTrack : public BBHAttributedObject {
 
   bool midiFilesRead_ = false;
   Ref<NSMutableDictionary> midiFiles_;
+  // The chart offersDifficultyLevel decoded while midiFiles() is unread, and its chart level.
+  Ref<KBMidiFile> checkedChart_;
+  NSInteger checkedChartLevel_ = 0;
   Ref<NSNumber> selectedDifficultyLevel_;
   NSInteger tempo_ = 0;
   Ref<NSMutableArray> instruments_;

@@ -203,6 +203,36 @@ TEST_F(BBHTrackTest, SelectingALevelMakesTheInstrumentsOfItsChart) {
   EXPECT_EQ(track->instruments()->count(), 0u);
 }
 
+TEST_F(BBHTrackTest, ALevelIsOfferedWhenTheInfoListsItAndItsOwnChartReads) {
+  Ref<NSDictionary> charts = NSDictionary::dictionaryWithEntries({{1, chart(100, {1})}, {2, chart(120, {1})}, {4, chart(140, {1})}});
+  Ref<NSDictionary> info = infoWithLevels("Offered", {1, 2, 3});
+  Ref<BBHTrack> fromFolder = package("offered", info, charts);
+  Ref<BBHTrack> fromData = BBHTrack::createWithPackageData(
+      "offered", NSPropertyListSerialization::dataWithPropertyListFormatOptionsError(info, NSPropertyListXMLFormat_v1_0, 0, nullptr),
+      chart_archive::archivedCharts(charts));
+  ASSERT_TRUE(fromFolder && fromData);
+  const struct {
+    NSInteger level;
+    bool offered;
+  } cases[] = {{0, true} /* level 1's chart */, {1, true}, {2, true}, {3, false} /* no chart */,
+               {4, false} /* not in the info */, {5, false}, {-1, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fromFolder->offersDifficultyLevel(c.level), c.offered) << c.level;
+    EXPECT_EQ(fromData->offersDifficultyLevel(c.level), c.offered) << c.level;
+  }
+}
+
+TEST_F(BBHTrackTest, TheChartFoundForAnOfferedLevelIsTheOneSelected) {
+  Ref<BBHTrack> track = package("checked", infoWithLevels("Checked", {1, 2}),
+                                NSDictionary::dictionaryWithEntries({{1, chart(100, {1})}, {2, chart(120, {1})}}));
+  ASSERT_TRUE(track->offersDifficultyLevel(2));
+  fs::remove(track->trackPath()->utf8() + "/taptrack.bbh2_track");
+  track->selectDifficultyLevel(level(2));
+  EXPECT_EQ(track->tempo(), 120) << "the chart is not read again";
+  track->selectDifficultyLevel(level(2));
+  EXPECT_EQ(track->instruments()->count(), 0u) << "kept for one selection only";
+}
+
 TEST_F(BBHTrackTest, TempiNoIntegerHoldsSaturate) {
   struct Case {
     double exactTempo;

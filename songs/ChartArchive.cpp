@@ -98,16 +98,16 @@ Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumbe
   return chart;
 }
 
-bool hasChartForLevel(const Ref<NSData>& data, const Ref<NSNumber>& level) {
+Ref<KBMidiFile> ownChartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level) {
   Ref<NSKeyedUnarchiver> unarchiver = data && level ? NSKeyedUnarchiver::unarchiverForReadingWithData(data) : nullptr;
-  if (!unarchiver) return false;
+  if (!unarchiver) return nullptr;
   std::vector<NSKeyedUnarchiver::RootEntry> entries;
   auto byLevel = entryNumbersByLevel(unarchiver, entries);
   auto chosen = byLevel ? castRef<NSNumber>(byLevel->objectForKey(id(level))) : nullptr;
-  if (!chosen) return false;
-  const bool decoded = castRef<KBMidiFile>(unarchiver->decodeRootValue(entries[chosen->unsignedLongValue()])) != nullptr;
+  if (!chosen) return nullptr;
+  auto chart = castRef<KBMidiFile>(unarchiver->decodeRootValue(entries[chosen->unsignedLongValue()]));
   unarchiver->finishDecoding();
-  return decoded;
+  return chart;
 }
 
 }  // namespace chart_archive

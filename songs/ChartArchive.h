@@ -23,8 +23,8 @@ Ref<NSMutableDictionary> chartsFromData(const Ref<NSData>& data, Ref<NSError>* e
 // other chart decoded; nil, with the error, when the data is no chart archive or holds no chart.
 Ref<KBMidiFile> chartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level,
                                       Ref<NSError>* error = nullptr);
-// Whether the data is a chart archive holding a readable chart of exactly that level; only that
-// chart is decoded.
-bool hasChartForLevel(const Ref<NSData>& data, const Ref<NSNumber>& level);
+// The chart of exactly that level, only it decoded; nil when the data is no chart archive or holds
+// no readable chart of that level.
+Ref<KBMidiFile> ownChartForLevelFromData(const Ref<NSData>& data, const Ref<NSNumber>& level);
 
 }  // namespace chart_archive

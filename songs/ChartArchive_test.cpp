@@ -88,7 +88,7 @@ TEST(ChartArchiveTest, OneLevelDecodesAloneAsTheWholeReadWouldGiveIt) {
     EXPECT_EQ(one->tempo(), c.tempo) << c.level;
     EXPECT_EQ(one->rawData(), chart->rawData()) << c.level;
     EXPECT_EQ(one->secondsForTime(2000), chart->secondsForTime(2000)) << c.level;
-    EXPECT_EQ(chart_archive::hasChartForLevel(data, NSNumber::numberWithInt(c.level)), c.level != 2) << c.level;
+    EXPECT_EQ(chart_archive::ownChartForLevelFromData(data, NSNumber::numberWithInt(c.level)) != nullptr, c.level != 2) << c.level;
   }
   Ref<NSError> error;
   EXPECT_FALSE(chart_archive::chartForLevelFromData(chart_archive::archivedCharts(NSDictionary::dictionary()),
@@ -122,7 +122,7 @@ TEST(ChartArchiveTest, ArchivesThatAreNotLevelsToChartsAreRefused) {
     Ref<NSError> levelError;
     EXPECT_FALSE(chart_archive::chartForLevelFromData(c.data, NSNumber::numberWithInt(1), &levelError)) << c.name;
     EXPECT_TRUE(levelError) << c.name;
-    EXPECT_FALSE(chart_archive::hasChartForLevel(c.data, NSNumber::numberWithInt(1))) << c.name;
+    EXPECT_FALSE(chart_archive::ownChartForLevelFromData(c.data, NSNumber::numberWithInt(1))) << c.name;
   }
   EXPECT_FALSE(chart_archive::archivedCharts(NSDictionary::dictionaryWithEntries({{1, "chart"}})));
 }

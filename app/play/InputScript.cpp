@@ -1,8 +1,9 @@
 #include "app/play/InputScript.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
+
+#include "app/play/NumberText.h"
 
 
 namespace {
@@ -13,14 +14,7 @@ constexpr double kScreenWidth = 320, kScreenHeight = 480;
 
 bool readNumber(std::istringstream& in, double low, double high, double& out) {
   std::string word;
-  if (!(in >> word)) return false;
-  size_t used = 0;
-  try {
-    out = std::stod(word, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == word.size() && std::isfinite(out) && out >= low && out <= high;
+  return in >> word && readNumberText(word, low, high, out);
 }
 
 // The action of one line; false with `why` set when it is not one.

@@ -24,7 +24,8 @@ PlayPlan& pendingPlan() {
   return plan;
 }
 
-bool& drawingFailed() {
+// The game view could not draw or a screenshot could not be written.
+bool& screenFailed() {
   static bool failed = false;
   return failed;
 }
@@ -32,12 +33,14 @@ bool& drawingFailed() {
 constexpr CGRect kKeysHintFrame{{0, 64}, {320, 18}};
 constexpr NSTimeInterval kKeysHintShown = 6.0, kKeysHintFade = 1.0;
 
-Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
+Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan, const CGRect& screen) {
   const auto settings = NSMutableDictionary::dictionary();
+  const Ref<UIView> infoBox = BBHInfoBox::infoBoxWithTrack(plan.track);
+  infoBox->setCenter(BBHInfoBox::centerOnScreen(screen));
   settings->setObjectForKey(plan.track, kBBHGameTrack);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.level), kBBHGameDifficultyLevel);
   settings->setObjectForKey(NSNumber::numberWithInt(plan.players), kBBHGameNumberOfPlayers);
-  settings->setObjectForKey(BBHInfoBox::infoBoxWithTrack(plan.track), kBBHGameInfoView);
+  settings->setObjectForKey(infoBox, kBBHGameInfoView);
   settings->setObjectForKey(NSNumber::numberWithUnsignedInt(plan.seed), kBBHGameRandomSeed);
   return settings;
 }
@@ -46,9 +49,9 @@ Ref<NSMutableDictionary> settingsFor(const PlayPlan& plan) {
 
 int PlayDelegate::run(PlayPlan plan, bool headless, int windowScale, const char* delegateClass) {
   pendingPlan() = std::move(plan);
-  drawingFailed() = false;
+  screenFailed() = false;
   const int status = UIApplicationMain(delegateClass, headless, windowScale);
-  return status == 0 && drawingFailed() ? 1 : status;
+  return status == 0 && screenFailed() ? 1 : status;
 }
 
 bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>&) {
@@ -64,7 +67,7 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   const Ref<BBHGameView> view = controller_->gameView();
   if (!view) {
     std::fprintf(stderr, "bopbop: the game view cannot draw (no OpenGL ES context)\n");
-    drawingFailed() = true;
+    screenFailed() = true;
     application->requestQuit();
     return false;
   }
@@ -77,7 +80,7 @@ bool PlayDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* appli
   KBRandomNumberGenerator::standardRandomNumberGenerator()->seed(plan_.seed);
   // Textures of every shader the theme registers load while the game is set up.
   view->setShouldPreloadTextures(true);
-  controller_->setupGameWithSettings(settingsFor(plan_));
+  controller_->setupGameWithSettings(settingsFor(plan_, screen));
   view->setShouldPreloadTextures(false);
 
   const Ref<BBHGame> game = controller_->game();
@@ -116,7 +119,10 @@ void PlayDelegate::takeDueScreenshots(double gameTime) {
     std::snprintf(name, sizeof name, "/screenshot-%.3f.png", plan_.screenshotTimes[nextScreenshot_]);
     const std::string path = plan_.screenshotFolder + name;
     UICompositor* compositor = UICompositor::shared();
-    if (!compositor || !compositor->writeScreenshot(path)) std::fprintf(stderr, "bopbop: cannot write %s\n", path.c_str());
+    if (!compositor || !compositor->writeScreenshot(path)) {
+      std::fprintf(stderr, "bopbop: cannot write %s\n", path.c_str());
+      screenFailed() = true;
+    }
   }
 }
 

@@ -36,7 +36,8 @@ struct PlayPlan {
 class PlayDelegate : public NSObject, public UIApplicationDelegate, public BBHGameControllerDelegate {
   BOPBOP_CLASS(PlayDelegate, NSObject)
  public:
-  // The exit status: UIApplicationMain's, or 1 when the game view could not draw.
+  // The exit status: UIApplicationMain's, or 1 when the game view could not draw or a screenshot
+  // could not be written.
   static int run(PlayPlan plan, bool headless, int windowScale, const char* delegateClass = "PlayDelegate");
 
   bool applicationDidFinishLaunchingWithOptions(UIApplication* application, const Ref<NSDictionary>& options) override;

@@ -109,6 +109,18 @@ TEST(PlayGame, NoInputMissesEveryNoteAtThirtyPointsEach) {
   EXPECT_EQ(result.perfection, int(int64_t(-30 * misses) * 1000 / (1200 * misses)));
 }
 
+TEST(PlayGame, AScreenshotThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  TemporaryHome home;
+  // A folder in the screenshot's place cannot be replaced by the file, whoever runs the test.
+  std::filesystem::create_directory(home.path() + "/screenshot-1.000.png");
+  const PlayRun run = runPlay(home, {"--level", std::to_string(kLevel), "--input", "none", "--screenshot", "1,2",
+                                     "--screenshot-dir", home.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("bopbop: cannot write " + home.path() + "/screenshot-1.000.png\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(home.path() + "/screenshot-2.000.png")) << "the game went on";
+  EXPECT_EQ(run.players.size(), 1u) << run.out;
+}
+
 TEST(PlayGame, AMissedNoteBreaksTheStreakAndResetsTheMultiplier) {
   TemporaryHome home;
   const std::vector<ChartNote> notes = chartNotes(kLevel, false, kOnePlayerLanes);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/play/HeadlessRunner.h"
 #include "app/play/PlayOptions.h"
@@ -22,26 +23,21 @@ int fail(const std::string& message) {
   return kUsageError;
 }
 
-// The levels the song offers, as "1 2 3 4".
-std::string levelList(const BBHTrack& track) {
-  std::string list;
-  if (!track.difficultyLevels()) return list;
+// The levels the song's info lists, in its order.
+std::vector<int> listedLevels(const BBHTrack& track) {
+  std::vector<int> levels;
+  if (!track.difficultyLevels()) return levels;
   for (const id& level : *track.difficultyLevels()) {
-    if (const auto* number = dynamic_cast<const NSNumber*>(level.get())) {
-      list += (list.empty() ? "" : " ") + std::to_string(number->intValue());
-    }
+    if (const auto* number = dynamic_cast<const NSNumber*>(level.get())) levels.push_back(number->intValue());
   }
-  return list;
+  return levels;
 }
 
-bool offersLevel(const BBHTrack& track, int level) {
-  const Ref<NSArray>& levels = track.difficultyLevels();
-  if (!levels) return false;
-  const NSInteger chart = BBHTrack::chartLevelForDifficultyLevel(level);
-  for (const id& offered : *levels) {
-    if (const auto* number = dynamic_cast<const NSNumber*>(offered.get()); number && number->integerValue() == chart) return true;
-  }
-  return false;
+// As "1 2 3 4".
+std::string spaced(const std::vector<int>& levels) {
+  std::string list;
+  for (const int level : levels) list += (list.empty() ? "" : " ") + std::to_string(level);
+  return list;
 }
 
 }  // namespace
@@ -74,11 +70,12 @@ int runPlayMode(const std::vector<std::string>& arguments) {
 
   plan.track = BBHLocalTrackDatabase::sharedDatabase()->trackForUniqueID(NSString::stringWithUTF8String(options.songId));
   if (!plan.track) return fail("no song with the id " + options.songId);
-  const std::string levels = levelList(*plan.track);
+  const std::vector<int> levels = listedLevels(*plan.track);
   if (levels.empty()) return fail("the song " + options.songId + " has no levels");
-  plan.level = options.level.value_or(std::atoi(levels.c_str()));
-  if (!offersLevel(*plan.track, plan.level)) {
-    return fail("the song " + options.songId + " has no level " + std::to_string(plan.level) + " (it has " + levels + ")");
+  plan.level = options.level.value_or(levels.front());
+  if (!plan.track->offersDifficultyLevel(plan.level)) {
+    return fail("the song " + options.songId + " has no level " + std::to_string(plan.level) + " (it has " +
+                spaced(levels) + ")");
   }
   plan.players = options.players;
   plan.seed = options.seed;

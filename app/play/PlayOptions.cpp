@@ -1,7 +1,9 @@
 #include "app/play/PlayOptions.h"
 
 #include <charconv>
-#include <cmath>
+#include <limits>
+
+#include "app/play/NumberText.h"
 
 namespace {
 
@@ -16,23 +18,13 @@ bool readInt(const std::string& text, int low, int high, int& out) {
   return true;
 }
 
-bool readSeconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  size_t used = 0;
-  try {
-    out = std::stod(text, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == text.size() && std::isfinite(out) && out >= 0;
-}
-
 bool readTimes(const std::string& list, std::vector<double>& out) {
   size_t start = 0;
   while (true) {
     const size_t comma = list.find(',', start);
     double seconds = 0;
-    if (!readSeconds(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start), seconds)) {
+    if (!readNumberText(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 0,
+                        std::numeric_limits<double>::max(), seconds)) {
       return false;
     }
     out.push_back(seconds);

@@ -6,7 +6,6 @@
 #include "net/Networking/Additions/KNReachability.h"
 #include "net/Networking/BBHConnection.h"
 #include "net/Settings/KNAppSpecificSettingsController.h"
-#include "platform/foundation/FileData.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
@@ -14,11 +13,8 @@
 #include "songs/BBHGameSettingsKeys.h"
 #include "songs/BBHLocalTrackDatabase.h"
 #include "songs/BBHTrack.h"
-#include "songs/ChartArchive.h"
 
 namespace {
-
-constexpr NSInteger kHighestLevel = 4;
 
 // The path components after the leading "/".
 Ref<NSArray> argumentsOf(const NSURL& url) {
@@ -34,13 +30,6 @@ Ref<NSArray> argumentsOf(const NSURL& url) {
 
 Ref<NSString> argument(const NSArray& arguments, NSUInteger index) {
   return index < arguments.count() ? castRef<NSString>(arguments.objectAtIndex(index)) : nullptr;
-}
-
-bool songHasChartForLevel(const BBHTrack& track, NSInteger level) {
-  if (level < 0 || level > kHighestLevel || !track.trackPath()) return false;
-  const Ref<NSData> charts =
-      FileData::dataWithContentsOfFile(track.trackPath()->utf8() + "/" + chart_archive::kFileName);
-  return chart_archive::hasChartForLevel(charts, NSNumber::numberWithInteger(BBHTrack::chartLevelForDifficultyLevel(level)));
 }
 
 // A URL handed on for opening, or nil with the handler's log line.
@@ -148,7 +137,7 @@ bool BBHAppDelegate::startPlayCommand(const Ref<NSArray>& arguments) {
     level = castRef<NSNumber>(levels->objectAtIndex(0));
   }
   // A level the song cannot play would start a game of another chart, or of none.
-  if (!level || !songHasChartForLevel(*track, level->integerValue())) return false;
+  if (!level || !track->offersDifficultyLevel(level->integerValue())) return false;
   auto settings = NSMutableDictionary::dictionary();
   settings->setObjectForKey(track, kBBHGameTrack);
   settings->setObjectForKey(level, kBBHGameDifficultyLevel);

@@ -42,17 +42,17 @@ void BBHAppDelegate::setFeaturedInformation(const id& information) {
     defaults->setObjectForKey(storeLink, kSiblingStoreURLKey);
   }
   const auto imageURL = castRef<NSString>(featured->objectForKey("loadingSrc"));
-  startupImageURLStr_ = imageURL ? castRef<NSString>(imageURL->copy()) : nullptr;
   const auto videoAds = castRef<NSDictionary>(featured->objectForKey("videoAds"));
   const auto bootup = videoAds ? castRef<NSNumber>(videoAds->objectForKey("bootup")) : nullptr;
   if (bootup && bootup->doubleValue() != 0) {
     if (BBHRootContainer* container = root()) container->showAdType(0);
   }
 
-  if (startupImageURLStr_ && startupImageURLStr_->length() > 0) {
+  if (imageURL && imageURL->length() > 0) {
     const Ref<NSString> stored = defaults->stringForKey(kStartupImageURLStringKey);
-    if (!stored || stored->utf8() != startupImageURLStr_->utf8()) downloadStartupImage(startupImageURLStr_);
+    if (!stored || stored->utf8() != imageURL->utf8()) downloadStartupImage(castRef<NSString>(imageURL->copy()));
   } else {
+    cancelStartupImageDownload();
     defaults->removeObjectForKey(kStartupImageURLStringKey);
     std::error_code ignored;
     std::filesystem::remove(startupImagePath(), ignored);
@@ -61,39 +61,54 @@ void BBHAppDelegate::setFeaturedInformation(const id& information) {
 }
 
 void BBHAppDelegate::downloadStartupImage(const Ref<NSString>& urlString) {
+  if (cancelStartupImageDownload_) {
+    if (urlString && startupImageURLStr_ && urlString->utf8() == startupImageURLStr_->utf8()) return;
+    // The address named last is the one to keep.
+    cancelStartupImageDownload();
+  }
   // The address comes from the service: only a web address is fetched.
-  if (!command_url::webURL(urlString) || cancelStartupImageDownload_) return;
+  if (!command_url::webURL(urlString)) return;
   const Ref<BBHAppDelegate> self(this);
   NSNotificationCenter::defaultCenter()->addObserverSelectorNameObject(
       self, Selector("gameWillStartNotification:"), std::string(BBHGameWillStartNotificationName), nullptr);
-  startupImageTempPath_ = ApplicationHome::temporaryPath() + "/" + NSUUID::UUID()->UUIDString()->utf8();
+  const std::string temporaryPath = ApplicationHome::temporaryPath() + "/" + NSUUID::UUID()->UUIDString()->utf8();
+  startupImageURLStr_ = urlString;
+  startupImageTempPath_ = temporaryPath;
   Weak<BBHAppDelegate> weak(self);
-  cancelStartupImageDownload_ = services().downloadURLTo(urlString, startupImageTempPath_, [weak](bool failed) {
-    if (const Ref<BBHAppDelegate> delegate = weak.lock()) delegate->finishStartupImageDownload(failed);
+  auto cancel = services().downloadURLTo(urlString, temporaryPath, [weak, urlString, temporaryPath](bool failed) {
+    if (const Ref<BBHAppDelegate> delegate = weak.lock()) delegate->finishStartupImageDownload(failed, urlString, temporaryPath);
   });
+  // Unless it has already answered.
+  if (startupImageTempPath_ == temporaryPath) cancelStartupImageDownload_ = std::move(cancel);
 }
 
-void BBHAppDelegate::gameWillStartNotification(const id&) {
+void BBHAppDelegate::gameWillStartNotification(const id&) { cancelStartupImageDownload(); }
+
+void BBHAppDelegate::cancelStartupImageDownload() {
+  // The cancelled fetch's answer clears the slot.
   if (const auto cancel = cancelStartupImageDownload_) cancel();
 }
 
-void BBHAppDelegate::finishStartupImageDownload(bool failed) {
-  if (!failed && fileExists(startupImageTempPath_)) {
+void BBHAppDelegate::finishStartupImageDownload(bool failed, const Ref<NSString>& urlString,
+                                               const std::string& temporaryPath) {
+  if (!failed && fileExists(temporaryPath)) {
     std::error_code error;
-    std::filesystem::rename(startupImageTempPath_, startupImagePath(), error);
+    std::filesystem::rename(temporaryPath, startupImagePath(), error);
     // The temporary folder may lie on another file system.
     if (error) {
-      std::filesystem::copy_file(startupImageTempPath_, startupImagePath(),
-                                 std::filesystem::copy_options::overwrite_existing, error);
+      error.clear();
+      std::filesystem::copy_file(temporaryPath, startupImagePath(), std::filesystem::copy_options::overwrite_existing,
+                                 error);
     }
-    if (fileExists(startupImagePath()) && startupImageURLStr_) {
-      NSUserDefaults::standardUserDefaults()->setObjectForKey(startupImageURLStr_, kStartupImageURLStringKey);
-    }
+    if (!error) NSUserDefaults::standardUserDefaults()->setObjectForKey(urlString, kStartupImageURLStringKey);
   }
   std::error_code ignored;
-  std::filesystem::remove(startupImageTempPath_, ignored);
+  std::filesystem::remove(temporaryPath, ignored);
+  // A replaced fetch that answers late leaves its successor alone.
+  if (temporaryPath != startupImageTempPath_) return;
   cancelStartupImageDownload_ = nullptr;
   startupImageURLStr_ = nullptr;
+  startupImageTempPath_.clear();
   NSNotificationCenter::defaultCenter()->removeObserverNameObject(this, std::string(BBHGameWillStartNotificationName),
                                                                   nullptr);
 }

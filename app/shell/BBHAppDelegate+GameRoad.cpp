@@ -21,7 +21,6 @@ namespace {
 constexpr NSTimeInterval kSetupDelay = 0.1;
 constexpr NSTimeInterval kRemoveMenusDelay = 0.1;
 constexpr NSTimeInterval kSpinnerFadeDuration = 1.0;
-constexpr CGFloat kInfoBoxRaise = 25;
 constexpr CGFloat kSpinnerBelowInfoBox = 25;
 
 CGPoint centreOf(const CGRect& rect) {
@@ -51,7 +50,7 @@ void BBHAppDelegate::startGameWithSettings(const Ref<NSDictionary>& settings) {
   window_->addSubview(loadingView_);
 
   infoBox_ = BBHInfoBox::infoBoxWithTrack(track);
-  infoBox_->setCenter(CGPointMake(windowCentre.x, windowCentre.y - kInfoBoxRaise));
+  infoBox_->setCenter(BBHInfoBox::centerOnScreen(window_->bounds()));
   window_->addSubview(infoBox_);
 
   loadingSpinner_ = makeRef<UIActivityIndicatorView>(UIActivityIndicatorViewStyleWhite);
@@ -61,7 +60,7 @@ void BBHAppDelegate::startGameWithSettings(const Ref<NSDictionary>& settings) {
   loadingSpinner_->startAnimating();
 
   auto loading = castRef<NSMutableDictionary>(settings->mutableCopy());
-  loading->setObjectForKey(infoBox_, "infoView");
+  loading->setObjectForKey(infoBox_, kBBHGameInfoView);
   NSDelayedPerforming::performAfterDelay(self, Selector("startLoadingGameWithSettings:"), loading, kSetupDelay,
                                          [self, loading] { self->startLoadingGameWithSettings(loading); });
 }

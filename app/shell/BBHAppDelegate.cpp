@@ -59,7 +59,7 @@ BBHAppDelegate::BBHAppDelegate(BBHAppDelegateParts parts)
 
 BBHAppDelegate::~BBHAppDelegate() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);
-  if (cancelStartupImageDownload_) cancelStartupImageDownload_();
+  cancelStartupImageDownload();
 }
 
 Ref<BBHAppDelegate> BBHAppDelegate::sharedDelegate() { return sharedSlot().lock(); }

@@ -158,7 +158,8 @@ class BBHAppDelegate : public NSObject,
   BBHShellServices& services() const { return *parts_.services; }
   void showChallengeQuestion();
   bool startPlayCommand(const Ref<NSArray>& arguments);
-  void finishStartupImageDownload(bool failed);
+  void finishStartupImageDownload(bool failed, const Ref<NSString>& urlString, const std::string& temporaryPath);
+  void cancelStartupImageDownload();
 
   BBHAppDelegateParts parts_;
   BBHAppDelegateRunHooks runHooks_;
@@ -174,6 +175,7 @@ class BBHAppDelegate : public NSObject,
   id adManager_;
   id challengeAcceptor_;
   std::function<void()> cancelStartupImageDownload_;
+  // The running fetch's address and file; the address is recorded only once its image is stored.
   Ref<NSString> startupImageURLStr_;
   std::string startupImageTempPath_;
   Ref<NSURL> launchURL_;

@@ -134,4 +134,25 @@ TEST_F(BBHAppDelegateFeaturedTest, AGameStartCancelsTheStartupImageDownload) {
   EXPECT_EQ(recordedImageURL(), "nil");
 }
 
+TEST_F(BBHAppDelegateFeaturedTest, AnAddressNamedWhileAnotherIsFetchedReplacesIt) {
+  LoopbackHTTPServer slow;
+  slow.http().Get("/old.png", [&slow](const httplib::Request&, httplib::Response& response) {
+    slow.waitUntilReleased();
+    response.set_content("the old image", "image/png");
+  });
+  slow.start();
+  BBHAppDelegate& app = launchToHomeScreen();
+  ui.runFor(1);  // the launch's own answer
+  const std::string newer = images.url("/startup.png");
+  app.setFeaturedInformation(NSDictionary::dictionaryWithEntries({{"loadingSrc", slow.url("/old.png")}}));
+  app.setFeaturedInformation(NSDictionary::dictionaryWithEntries({{"loadingSrc", newer}}));
+  app.setFeaturedInformation(NSDictionary::dictionaryWithEntries({{"loadingSrc", newer}}));
+  ui.runFor(1);
+  slow.release();
+  ui.runFor(0.5);
+  EXPECT_EQ(storedImage(), kImage);
+  EXPECT_EQ(recordedImageURL(), newer);
+  EXPECT_EQ(fetches, 1) << "naming the address being fetched again starts no second fetch";
+}
+
 }  // namespace
